@@ -35,9 +35,16 @@ class StreamReplacer : public TextSink {
 
   // Throws Error for an empty find text, as ReplaceAll does. bufferUnits
   // (at least 1) is how much new text is gathered before it is searched.
+  // copyPieces: every appended piece is copied in before it is searched, for
+  // pieces that another thread fills again once they are handed on (see
+  // Append).
   StreamReplacer(std::u16string_view find, std::u16string_view replacement, bool caseSensitive,
-                 TextSink& next, size_t bufferUnits = kDefaultBufferUnits);
+                 TextSink& next, size_t bufferUnits = kDefaultBufferUnits, bool copyPieces = false);
 
+  // A piece of half a buffer or more is searched where it lies, without a
+  // copy, unless copyPieces. A piece that another thread filled, searched
+  // where it lies, leaves its memory cached on this thread, and that
+  // thread's next writes into it then cost more than the copy saves.
   void Append(const char16_t* units, size_t count) override;
   // The same without a copy, for a producer that can write in place (a file
   // read): up to FreeUnits() units written at FreeSpace(), then Appended.
@@ -53,6 +60,14 @@ class StreamReplacer : public TextSink {
   // Searches the buffer and hands on everything that no later text can
   // change; at the end of the text, everything.
   void Process(bool atEnd);
+  // The same for a piece that is not in storage_ and is never at the end.
+  void SearchInPlace(const char16_t* units, size_t count);
+  // Replaces the occurrences that begin in text[k, searchEnd), handing the
+  // output on whenever its room runs out; gives the first unit not yet
+  // written out.
+  size_t Replace(const char16_t* text, size_t used, size_t k, size_t searchEnd);
+  // Keeps units, the text not yet decided, right before base_.
+  void Carry(const char16_t* units, size_t count);
   void HandOnOutput();
 
   kernels::ReplacePattern pattern_;
@@ -70,7 +85,8 @@ class StreamReplacer : public TextSink {
   size_t base_ = 0;
   size_t begin_ = 0;
   size_t end_ = 0;
-  size_t capacity_ = 0;  // end of the room for new text
+  size_t capacity_ = 0;      // end of the room for new text
+  size_t inPlaceUnits_ = 0;  // the least piece searched where it lies
   int64_t occurrences_ = 0;
 };
 

@@ -192,7 +192,10 @@ RunReport RunAdjustment(const FormValues& values, Trigger& trigger, Messages& me
         background.emplace(*next, bufferUnits);
         next = &*background;
       }
-      passes[form].emplace(texts[form].find, texts[form].replacement, false, *next, bufferUnits);
+      // A pass behind the last stage's thread copies in the pieces that
+      // come to it: the reading thread fills them again.
+      passes[form].emplace(texts[form].find, texts[form].replacement, false, *next, bufferUnits,
+                           form >= firstPassBehind);
       next = &*passes[form];
     }
   }

@@ -17,13 +17,15 @@ namespace {
 
 using Collect = test::CollectingSink;
 
-// Feeds text in pieces of the given sizes (cycled), by turns copied and
-// written in place, and returns the result.
+// Feeds text in pieces of the given sizes (cycled), by turns appended (and
+// searched where they lie, unless copyPieces) and written into the
+// replacer's buffer, and returns the result.
 std::u16string Streamed(std::u16string_view text, std::u16string_view find,
                         std::u16string_view replacement, bool caseSensitive, size_t bufferUnits,
-                        const std::vector<size_t>& pieces, int64_t* occurrences) {
+                        const std::vector<size_t>& pieces, int64_t* occurrences,
+                        bool copyPieces = false) {
   Collect out;
-  StreamReplacer replacer(find, replacement, caseSensitive, out, bufferUnits);
+  StreamReplacer replacer(find, replacement, caseSensitive, out, bufferUnits, copyPieces);
   size_t at = 0;
   for (size_t i = 0; at < text.size(); ++i) {
     size_t n = std::min(pieces[i % pieces.size()], text.size() - at);
@@ -69,13 +71,16 @@ TEST(StreamReplacer, GivesReplaceAllResultForEveryCutOfTheText) {
 
     int64_t wantedCount = 0;
     const std::u16string wanted = ReplaceAll(text, find, replacement, caseSensitive, &wantedCount);
-    int64_t count = -1;
-    const std::u16string got =
-        Streamed(text, find, replacement, caseSensitive, bufferUnits, pieces, &count);
-    ASSERT_EQ(ToUtf8(got), ToUtf8(wanted))
-        << "text " << ToUtf8(text) << " find " << ToUtf8(find) << " replacement "
-        << ToUtf8(replacement) << " caseSensitive " << caseSensitive << " buffer " << bufferUnits;
-    ASSERT_EQ(count, wantedCount);
+    for (const bool copyPieces : {false, true}) {
+      int64_t count = -1;
+      const std::u16string got =
+          Streamed(text, find, replacement, caseSensitive, bufferUnits, pieces, &count, copyPieces);
+      ASSERT_EQ(ToUtf8(got), ToUtf8(wanted))
+          << "text " << ToUtf8(text) << " find " << ToUtf8(find) << " replacement "
+          << ToUtf8(replacement) << " caseSensitive " << caseSensitive << " buffer " << bufferUnits
+          << " copyPieces " << copyPieces;
+      ASSERT_EQ(count, wantedCount);
+    }
   }
 }
 
