@@ -1,8 +1,16 @@
 #include "core/background_sink.h"
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 #include <utility>
+
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+#include <immintrin.h>
+#define PICRELINK_SPIN_PAUSE() _mm_pause()
+#else
+#define PICRELINK_SPIN_PAUSE() std::this_thread::yield()
+#endif
 
 namespace picrelink {
 namespace {
@@ -13,6 +21,20 @@ namespace {
 constexpr size_t kSpareExtraUnits = 4096;
 // One code unit written per page of 4 KB or more faults the page in.
 constexpr size_t kPageUnits = 2048;
+// How long the worker looks out for the next chunk before it sleeps. A
+// sleeping worker has to be woken for each chunk, which costs both threads
+// more than this wait when the producer is only a little slower, as in a dry
+// run; a producer that is much slower costs the worker this much per chunk.
+constexpr auto kLookOut = std::chrono::microseconds(200);
+
+// Waits until ready is set, or for kLookOut at most.
+void LookOut(const std::atomic<bool>& ready) {
+  const auto until = std::chrono::steady_clock::now() + kLookOut;
+  while (!ready.load(std::memory_order_acquire)) {
+    for (int i = 0; i < 32; ++i) PICRELINK_SPIN_PAUSE();
+    if (std::chrono::steady_clock::now() >= until) return;
+  }
+}
 
 }  // namespace
 
@@ -65,9 +87,14 @@ void BackgroundSink::HandOver() {
   changed_.wait(lock, [this] { return waiting_.size() < chunksInFlight_ || error_; });
   if (error_) std::rethrow_exception(error_);
   waiting_.push_back(std::move(current_));
+  MarkWork();
   current_.clear();
   TakeSpare();
   changed_.notify_all();
+}
+
+void BackgroundSink::MarkWork() {
+  work_.store(!waiting_.empty() || closing_, std::memory_order_release);
 }
 
 void BackgroundSink::TakeSpare() {
@@ -107,10 +134,16 @@ void BackgroundSink::Work() {
       if (chunk.capacity() > 0) spare_.push_back(std::move(chunk));
       continue;
     }
+    if (waiting_.empty() && !closing_) {
+      lock.unlock();
+      LookOut(work_);
+      lock.lock();
+    }
     changed_.wait(lock, [this] { return !waiting_.empty() || closing_; });
     if (waiting_.empty()) return;  // closing, and nothing left
     UnitBuffer chunk = std::move(waiting_.front());
     waiting_.pop_front();
+    MarkWork();
     if (!dropping_ && !error_) {
       lock.unlock();
       std::exception_ptr error;
@@ -135,6 +168,7 @@ void BackgroundSink::Stop(bool drop) noexcept {
       dropping_ = true;
       waiting_.clear();
     }
+    MarkWork();
     changed_.notify_all();
   }
   if (worker_.joinable()) worker_.join();

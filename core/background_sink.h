@@ -1,6 +1,7 @@
 #pragma once
 // Passing a text on to a sink on a thread of its own, so that the sink's
 // work (writing a file) overlaps the producer's (reading and replacing).
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -38,6 +39,8 @@ class BackgroundSink : public TextSink {
   void HandOver();
   // A spare chunk, if any, becomes current_; with mutex_ held.
   void TakeSpare();
+  // Sets work_ from waiting_ and closing_; with mutex_ held.
+  void MarkWork();
   // A chunk for the producer to fill, with its pages touched; an empty
   // buffer without the memory for it.
   UnitBuffer ReadyChunk() const;
@@ -55,6 +58,9 @@ class BackgroundSink : public TextSink {
   std::vector<UnitBuffer> spare_;   // chunks the worker is done with
   bool closing_ = false;            // no more chunks will come
   bool dropping_ = false;           // the rest goes nowhere
+  // Whether a chunk waits or closing_, for the worker to look out for
+  // without the mutex before it sleeps.
+  std::atomic<bool> work_{false};
   std::exception_ptr error_;
   std::thread worker_;  // last: it starts once everything above exists
 };
