@@ -389,15 +389,29 @@ std::jthread ReleaseCachedPages(int fd) noexcept {
 // Hands what has been written to the system's write-back on a thread of its
 // own: starting it costs system time (allocating blocks, building the
 // requests) that the writing thread would otherwise spend.
+//
+// Beside it, the cached pages of the file being replaced are released as far
+// as they have been read since this began. They are not read again and go
+// with the file at the rename anyway; released now, the new file's pages can
+// take their memory while it is still warm instead of memory the system has
+// to find (in a virtual machine, often memory the host has to supply again,
+// which doubled the time of a whole run at 200 MB in some runs). Only
+// caching depends on it: a file that is not replaced after all is read from
+// the disk next time.
 class WriteBackStarter {
  public:
-  explicit WriteBackStarter(int fd) : fd_(fd), worker_([this] { Work(); }) {}
+  // original: a descriptor of the file being replaced, sharing the reader's
+  // position, or -1; the starter takes it over.
+  WriteBackStarter(int fd, int original)
+      : fd_(fd), original_(original), released_(Position(original)), worker_([this] { Work(); }) {}
   ~WriteBackStarter() {
     {
       std::lock_guard lock(mutex_);
       stopping_ = true;
     }
     changed_.notify_one();
+    worker_.join();
+    if (original_ >= 0) close(original_);
   }
   void Request(uint64_t end) {
     {
@@ -408,6 +422,10 @@ class WriteBackStarter {
   }
 
  private:
+  static uint64_t Position(int fd) {
+    const off_t at = fd >= 0 ? lseek(fd, 0, SEEK_CUR) : -1;
+    return at > 0 ? static_cast<uint64_t>(at) : 0;
+  }
   void Work() {
     uint64_t started = 0;
     std::unique_lock lock(mutex_);
@@ -419,15 +437,30 @@ class WriteBackStarter {
       sync_file_range(fd_, static_cast<off_t>(started), static_cast<off_t>(end - started),
                       SYNC_FILE_RANGE_WRITE);
       started = end;
+      ReleaseRead();
       lock.lock();
     }
   }
+  void ReleaseRead() {
+#ifdef POSIX_FADV_DONTNEED
+    if (original_ < 0) return;
+    const uint64_t read = Position(original_);
+    // Only what was read since the start: a file read before and not since
+    // (the copy a restore keeps) is left as it is.
+    if (read <= released_) return;
+    posix_fadvise(original_, static_cast<off_t>(released_), static_cast<off_t>(read - released_),
+                  POSIX_FADV_DONTNEED);
+    released_ = read;
+#endif
+  }
   int fd_;
+  int original_;
+  uint64_t released_;  // the original's pages before this are released (or were never read)
   std::mutex mutex_;
   std::condition_variable changed_;
   uint64_t requested_ = 0;
   bool stopping_ = false;
-  std::jthread worker_;  // last: joined first, while the rest still lives
+  std::thread worker_;  // last: started once the rest is in place
 };
 #else
 // Other systems start their write-back on their own.
@@ -592,7 +625,17 @@ void ReplacementFile::StartWriteBack(size_t written) {
   if (written_ - writeBackStart_ < kWriteBackStep) return;
   if (!writeBack_) {
     try {
-      writeBack_ = std::make_unique<WriteBackStarter>(static_cast<int>(tempHandle_));
+      // A duplicate shares the reader's position and outlives whatever the
+      // reader does with its own descriptor.
+      const int original = original_ != nullptr && original_->handle_ >= 0
+                               ? fcntl(static_cast<int>(original_->handle_), F_DUPFD_CLOEXEC, 0)
+                               : -1;
+      try {
+        writeBack_ = std::make_unique<WriteBackStarter>(static_cast<int>(tempHandle_), original);
+      } catch (...) {
+        if (original >= 0) close(original);
+        throw;
+      }
     } catch (const std::system_error&) {
       // No thread to be had: this one starts the write-back itself.
       sync_file_range(static_cast<int>(tempHandle_), static_cast<off_t>(writeBackStart_),
