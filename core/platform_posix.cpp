@@ -390,14 +390,24 @@ std::jthread ReleaseCachedPages(int fd) noexcept {
 // own: starting it costs system time (allocating blocks, building the
 // requests) that the writing thread would otherwise spend.
 //
+// Every kFlushStep it also flushes what has been written so far. Handing
+// pages to the write-back does not empty the disk's own cache (in a virtual
+// machine, the host's), and the flush in Commit then waited for all of it:
+// about 0.13 s at 200 MB here, whether the data had been handed over long
+// before or not. Flushed along the way, most of that wait lies beside the
+// streaming (the whole run at 200 MB went from 1.19 to 0.97 times a copy
+// with sync). A failed flush is kept and fails the commit: the system
+// reports a write-back error once, and the flush in Commit may not see it.
+//
 // Beside it, the cached pages of the file being replaced are released as far
 // as they have been read since this began. They are not read again and go
 // with the file at the rename anyway; released now, the new file's pages can
 // take their memory while it is still warm instead of memory the system has
-// to find (in a virtual machine, often memory the host has to supply again,
-// which doubled the time of a whole run at 200 MB in some runs). Only
-// caching depends on it: a file that is not replaced after all is read from
-// the disk next time.
+// to find (in a virtual machine, often memory the host has to supply again:
+// without this the whole run at 1 GB took 2.35 times a copy with sync, not
+// 1.25).
+// Only caching depends on it: a file that is not replaced after all is read
+// from the disk next time.
 class WriteBackStarter {
  public:
   // original: a descriptor of the file being replaced, sharing the reader's
@@ -405,12 +415,7 @@ class WriteBackStarter {
   WriteBackStarter(int fd, int original)
       : fd_(fd), original_(original), released_(Position(original)), worker_([this] { Work(); }) {}
   ~WriteBackStarter() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    changed_.notify_one();
-    worker_.join();
+    Finish();
     if (original_ >= 0) close(original_);
   }
   void Request(uint64_t end) {
@@ -420,14 +425,27 @@ class WriteBackStarter {
     }
     changed_.notify_one();
   }
+  // Stops the thread and gives the error of a flush that failed, or 0.
+  int Finish() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_one();
+    if (worker_.joinable()) worker_.join();
+    return flushError_;
+  }
 
  private:
+  static constexpr uint64_t kFlushStep = uint64_t{32} << 20;
+
   static uint64_t Position(int fd) {
     const off_t at = fd >= 0 ? lseek(fd, 0, SEEK_CUR) : -1;
     return at > 0 ? static_cast<uint64_t>(at) : 0;
   }
   void Work() {
     uint64_t started = 0;
+    uint64_t flushed = 0;
     std::unique_lock lock(mutex_);
     for (;;) {
       changed_.wait(lock, [this, started] { return stopping_ || requested_ > started; });
@@ -437,6 +455,10 @@ class WriteBackStarter {
       sync_file_range(fd_, static_cast<off_t>(started), static_cast<off_t>(end - started),
                       SYNC_FILE_RANGE_WRITE);
       started = end;
+      if (flushError_ == 0 && end - flushed >= kFlushStep) {
+        if (fdatasync(fd_) != 0) flushError_ = errno;
+        flushed = end;
+      }
       ReleaseRead();
       lock.lock();
     }
@@ -455,7 +477,8 @@ class WriteBackStarter {
   }
   int fd_;
   int original_;
-  uint64_t released_;  // the original's pages before this are released (or were never read)
+  uint64_t released_;   // the original's pages before this are released (or were never read)
+  int flushError_ = 0;  // the worker's own until it is joined
   std::mutex mutex_;
   std::condition_variable changed_;
   uint64_t requested_ = 0;
@@ -661,12 +684,18 @@ void ReplacementFile::Commit() {
   const std::jthread releaseReplaced = replacedBytes_ >= kReleaseBesideFlush
                                            ? ReleaseCachedPages(static_cast<int>(lockHandle_))
                                            : std::jthread();
-  writeBack_.reset();  // done with the descriptor before it goes
+  // Done with the descriptor before it goes; a flush that failed on the way
+  // fails the commit as the last one would.
+  int flushError = 0;
+#ifdef __linux__
+  if (writeBack_) flushError = writeBack_->Finish();
+#endif
+  writeBack_.reset();
   // A failed fsync may already have dropped the unwritten pages, so it is
   // never retried: the temporary is abandoned and the target keeps its bytes.
   const int fd = static_cast<int>(std::exchange(tempHandle_, -1));
-  if (fsync(fd) != 0) {
-    const int error = errno;
+  if (flushError != 0 || fsync(fd) != 0) {
+    const int error = flushError != 0 ? flushError : errno;
     close(fd);
     throw StreamWriteError(target_, SystemErrorText(error));
   }

@@ -40,11 +40,12 @@ class FaultRunFixture {
   // holds the first backup name, so that the new one takes the second.
   // rewritten: the CSV holds its new bytes from the start, so that a run
   // has nothing to change.
-  explicit FaultRunFixture(bool backup, bool rewritten = false)
+  // listingBytes: by default big enough that copying and reading take
+  // several calls each.
+  explicit FaultRunFixture(bool backup, bool rewritten = false, size_t listingBytes = 1'200'000)
       : backup_(backup), rewritten_(rewritten) {
     fs::create_directory(data_);
-    // Big enough that copying and reading take several calls each.
-    listing_ = MakeListing(1'200'000, 5);
+    listing_ = MakeListing(listingBytes, 5);
   }
 
   // The CSV, the older backup, and nothing else.
@@ -239,31 +240,49 @@ std::vector<std::string> ActionsFor(const std::string& call) {
   return actions;
 }
 
+// Makes the first, second, ... such call fail with action until a run gets
+// past them all, checking every run; gives the number of calls there were.
+long WalkFailingCalls(FaultRunFixture& f, const std::string& call, const std::string& action) {
+  long n = 1;
+  for (; n <= kMaxCalls; ++n) {
+    f.Reset();
+    const Fault fault{call, n, action};
+    const ChildResult r = f.Run(fault);
+    const FaultLog log = f.Log();
+    if (log.empty()) {
+      // Past the last such call: the run must have gone through.
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_TRUE(f.CsvIsNew());
+      f.ExpectOldOrNew(0);
+      break;
+    }
+    ++Totals().faults;
+    SCOPED_TRACE(Describe(fault, log.front()));
+    ExpectTruthfulOutcome(f, r, log.front());
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_LE(n, kMaxCalls) << "the run never got past the injected faults";
+  return n - 1;
+}
+
 TEST_P(InjectedFault, EveryFailingCallLeavesOldOrNewAndATruthfulMessage) {
   const auto [call, backup] = GetParam();
   FaultRunFixture f(backup);
   for (const std::string& action : ActionsFor(call)) {
-    long n = 1;
-    for (; n <= kMaxCalls; ++n) {
-      f.Reset();
-      const Fault fault{call, n, action};
-      const ChildResult r = f.Run(fault);
-      const FaultLog log = f.Log();
-      if (log.empty()) {
-        // Past the last such call: the run must have gone through.
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_TRUE(f.CsvIsNew());
-        f.ExpectOldOrNew(0);
-        break;
-      }
-      ++Totals().faults;
-      SCOPED_TRACE(Describe(fault, log.front()));
-      ExpectTruthfulOutcome(f, r, log.front());
-      if (HasFailure()) break;
-    }
-    EXPECT_LE(n, kMaxCalls) << "the run never got past the injected faults";
+    WalkFailingCalls(f, call, action);
     if (HasFailure()) break;
   }
+  PrintFigures();
+}
+
+// A CSV long enough that its new content is flushed along the way as well as
+// at the end: a failure of any of those flushes fails the run, although the
+// last flush may no longer see it.
+TEST(InjectedFault, EveryFlushOfALongCsvCounts) {
+  FaultRunFixture f(false, false, 40'000'000);
+  const long flushes = WalkFailingCalls(f, "fsync", "EIO");
+  // The new content's flushes and the folder's.
+  EXPECT_GE(flushes, 3) << "the long CSV was flushed only at the end";
   PrintFigures();
 }
 
