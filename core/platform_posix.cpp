@@ -405,9 +405,8 @@ std::jthread ReleaseCachedPages(int fd) noexcept {
 // take their memory while it is still warm instead of memory the system has
 // to find (in a virtual machine, often memory the host has to supply again:
 // without this the whole run at 1 GB took 2.35 times a copy with sync, not
-// 1.25).
-// Only caching depends on it: a file that is not replaced after all is read
-// from the disk next time.
+// 1.25). Only caching depends on it: a file that is not replaced after all
+// is read from the disk next time.
 class WriteBackStarter {
  public:
   // original: a descriptor of the file being replaced, sharing the reader's
