@@ -93,6 +93,10 @@ class ReplacementFile {
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
+  // The original is to be read again before Commit (a backup is copied from
+  // it): its cached pages are kept, not released as far as they have been
+  // read. Asked before the first Write.
+  void KeepOriginalCached() { keepOriginalCached_ = true; }
   // Writes every byte; throws Error "Stream write error. The file ... was
   // left unchanged. <reason>" when not all could be.
   void Write(const void* data, size_t size);
@@ -120,6 +124,7 @@ class ReplacementFile {
   intptr_t lockHandle_ = -1;    // the existing target, held while it is replaced
   uint64_t replacedBytes_ = 0;  // its size when opened
   InputFile* original_ = nullptr;
+  bool keepOriginalCached_ = false;
   bool committed_ = false;
   uint64_t written_ = 0;         // bytes written to the temporary so far
   uint64_t writeBackStart_ = 0;  // first byte not yet handed to the system's write-back

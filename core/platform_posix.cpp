@@ -400,13 +400,13 @@ std::jthread ReleaseCachedPages(int fd) noexcept {
 // reports a write-back error once, and the flush in Commit may not see it.
 //
 // Beside it, the cached pages of the file being replaced are released as far
-// as they have been read since this began. They are not read again and go
-// with the file at the rename anyway; released now, the new file's pages can
-// take their memory while it is still warm instead of memory the system has
-// to find (in a virtual machine, often memory the host has to supply again:
-// without this the whole run at 1 GB took 2.35 times a copy with sync, not
-// 1.25). Only caching depends on it: a file that is not replaced after all
-// is read from the disk next time.
+// as they have been read since this began, unless it is to be read again
+// (KeepOriginalCached). They go with the file at the rename anyway; released
+// now, the new file's pages can take their memory while it is still warm
+// instead of memory the system has to find (in a virtual machine, often
+// memory the host has to supply again: without this the whole run at 1 GB
+// took 2.35 times a copy with sync, not 1.25). Only caching depends on it: a
+// file that is not replaced after all is read from the disk next time.
 class WriteBackStarter {
  public:
   // original: a descriptor of the file being replaced, sharing the reader's
@@ -466,8 +466,8 @@ class WriteBackStarter {
 #ifdef POSIX_FADV_DONTNEED
     if (original_ < 0) return;
     const uint64_t read = Position(original_);
-    // Only what was read since the start: a file read before and not since
-    // (the copy a restore keeps) is left as it is.
+    // Only what was read since the start: what was read before is left as
+    // it is.
     if (read <= released_) return;
     posix_fadvise(original_, static_cast<off_t>(released_), static_cast<off_t>(read - released_),
                   POSIX_FADV_DONTNEED);
@@ -649,7 +649,7 @@ void ReplacementFile::StartWriteBack(size_t written) {
     try {
       // A duplicate shares the reader's position and outlives whatever the
       // reader does with its own descriptor.
-      const int original = original_ != nullptr && original_->handle_ >= 0
+      const int original = original_ != nullptr && original_->handle_ >= 0 && !keepOriginalCached_
                                ? fcntl(static_cast<int>(original_->handle_), F_DUPFD_CLOEXEC, 0)
                                : -1;
       try {

@@ -6,8 +6,8 @@
 namespace picrelink {
 
 Utf16ReplacementWriter::Utf16ReplacementWriter(std::u16string_view target,
-                                               platform::InputFile* original)
-    : target_(target), original_(original) {}
+                                               platform::InputFile* original, bool readAgain)
+    : target_(target), original_(original), readAgain_(readAgain) {}
 
 void Utf16ReplacementWriter::Append(const char16_t* units, size_t count) {
   if (count == 0) return;
@@ -29,6 +29,7 @@ void Utf16ReplacementWriter::Commit() {
 
 void Utf16ReplacementWriter::OpenReplacement() {
   file_ = std::make_unique<platform::ReplacementFile>(target_, original_);
+  if (readAgain_) file_->KeepOriginalCached();
   static constexpr unsigned char kMark[2] = {0xFF, 0xFE};
   file_->Write(kMark, sizeof kMark);
 }

@@ -17,8 +17,10 @@ class Utf16ReplacementWriter : public TextSink {
  public:
   // Nothing is created until the first code unit arrives, so a text that
   // turns out empty leaves no trace. original: the target while it is being
-  // read (see platform::ReplacementFile).
-  Utf16ReplacementWriter(std::u16string_view target, platform::InputFile* original);
+  // read (see platform::ReplacementFile); readAgain: it is read once more
+  // before Commit, for a backup, so its cached pages are kept.
+  Utf16ReplacementWriter(std::u16string_view target, platform::InputFile* original,
+                         bool readAgain = false);
 
   // Writes the units as they come, so callers hand over large pieces (the
   // run does, through a BackgroundSink). Throws Error "Cannot create file
@@ -35,6 +37,7 @@ class Utf16ReplacementWriter : public TextSink {
 
   std::u16string target_;
   platform::InputFile* original_;
+  bool readAgain_;
   std::unique_ptr<platform::ReplacementFile> file_;
   uint64_t units_ = 0;
 };

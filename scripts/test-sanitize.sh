@@ -19,5 +19,9 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_retur
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The kills at every call run the program hundreds of times only to stop it
 # dead, where no sanitizer can report; the Linux suite runs them, and the
-# injected faults here take the same tidy-up path through a whole run.
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -LE slow -E '^Runs/KillAtEveryCall\.' "$@"
+# injected faults here take the same tidy-up path through a whole run. The
+# flushes of a 40 MB CSV, each failed in turn, are left to the Linux suite
+# too: a long run here (the 30-million-character one) takes the flushes
+# along the way under the sanitizers.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -LE slow \
+  -E '^(Runs/KillAtEveryCall\.|InjectedFault\.EveryFlushOfALongCsvCounts$)' "$@"

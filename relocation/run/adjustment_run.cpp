@@ -141,7 +141,9 @@ RunReport RunAdjustment(const FormValues& values, Trigger& trigger, Messages& me
   // read and replaced. Nothing is in place of the CSV, and no backup made,
   // before the whole new text is known to change something.
   CountingSink counter;
-  Utf16ReplacementWriter writer(csv, &reader.File());
+  // The backup is copied from the CSV after the new text is complete: the
+  // CSV's pages stay cached for it.
+  Utf16ReplacementWriter writer(csv, &reader.File(), values.BackupChecked());
   // The pictures of the rewritten references are looked for when the new
   // folder exists; its tree is listed once, before the text streams.
   std::optional<PictureChecker> checker;

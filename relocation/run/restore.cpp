@@ -63,6 +63,7 @@ RestoreReport RestoreBackup(std::u16string_view csvPath) {
   const std::u16string keptPath = BackupName(csvPath, newest + 1);
 
   platform::ReplacementFile writer(csvPath, &csv);
+  writer.KeepOriginalCached();  // copied to the kept backup below
   backup.Rewind();
   std::vector<char> buffer(1 << 16);
   for (size_t got; (got = backup.Read(buffer.data(), buffer.size())) != 0;) {
