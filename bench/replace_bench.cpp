@@ -60,8 +60,8 @@ void BM_ReplaceAllPathForm(benchmark::State& state) {
   const std::u16string& text = Text();
   int64_t count = 0;
   for (auto _ : state) {
-    std::u16string result =
-        picrelink::ReplaceAll(text, picrelink::bench::kOldFolder, u"F:\\new\\my item", false, &count);
+    std::u16string result = picrelink::ReplaceAll(text, picrelink::bench::kOldFolder,
+                                                  u"F:\\new\\my item", false, &count);
     benchmark::DoNotOptimize(result.data());
   }
   state.counters["occurrences"] = static_cast<double>(count);
@@ -137,9 +137,9 @@ BENCHMARK(BM_FindAvx2UrlForm)->Unit(benchmark::kMillisecond);
 void Sweep(benchmark::State& state, std::u16string_view find, std::u16string_view replacement) {
   const std::u16string& text = Text();
   const picrelink::kernels::ReplacePattern pattern(find, replacement, true);
-  std::vector<char16_t> out(picrelink::kernels::MaxReplaceOutput(text.size(), find.size(),
-                                                                 replacement.size()) +
-                            picrelink::kernels::kReplaceSlack);
+  std::vector<char16_t> out(
+      picrelink::kernels::MaxReplaceOutput(text.size(), find.size(), replacement.size()) +
+      picrelink::kernels::kReplaceSlack);
   const picrelink::kernels::ReplaceFunction replace = picrelink::kernels::BestReplace();
   int64_t count = 0;
   for (auto _ : state) {

@@ -39,8 +39,8 @@ int32_t SearchNoCase(const char16_t* source, const char16_t* find, int32_t sourc
   return Search(source, find, sourceLen, findLen, start, true);
 }
 
-size_t FindOccurrence(const char16_t* text, size_t length, std::u16string_view find,
-                      bool foldAscii, size_t from) {
+size_t FindOccurrence(const char16_t* text, size_t length, std::u16string_view find, bool foldAscii,
+                      size_t from) {
   return kernels::BestFind()(text, length, find, foldAscii, from);
 }
 

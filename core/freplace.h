@@ -23,8 +23,8 @@ inline constexpr size_t kNoOccurrence = static_cast<size_t>(-1);
 // text[from, length), or kNoOccurrence. foldAscii compares as SearchNoCase
 // does, otherwise as SearchExact. Positions are not limited to 32 bits, so
 // streamed texts of any length can be searched.
-size_t FindOccurrence(const char16_t* text, size_t length, std::u16string_view find,
-                      bool foldAscii, size_t from);
+size_t FindOccurrence(const char16_t* text, size_t length, std::u16string_view find, bool foldAscii,
+                      size_t from);
 
 // Plain forward copy of count code units; source and destination never overlap.
 void MoveChars(const char16_t* source, char16_t* dest, int32_t count);

@@ -95,9 +95,8 @@ inline bool RestMatches(const char16_t* at, std::u16string_view find, bool foldA
 PICRELINK_TARGET_AVX2
 inline __m256i EqualLanes256(__m256i text, __m256i find, __m256i foldBit) {
   const __m256i lower = _mm256_or_si256(find, _mm256_set1_epi16(0x20));
-  const __m256i letter =
-      _mm256_and_si256(_mm256_cmpgt_epi16(lower, _mm256_set1_epi16(u'a' - 1)),
-                       _mm256_cmpgt_epi16(_mm256_set1_epi16(u'z' + 1), lower));
+  const __m256i letter = _mm256_and_si256(_mm256_cmpgt_epi16(lower, _mm256_set1_epi16(u'a' - 1)),
+                                          _mm256_cmpgt_epi16(_mm256_set1_epi16(u'z' + 1), lower));
   const __m256i bit = _mm256_and_si256(letter, foldBit);
   return _mm256_cmpeq_epi16(_mm256_or_si256(text, bit), _mm256_or_si256(find, bit));
 }
@@ -146,9 +145,9 @@ PICRELINK_TARGET_AVX2
 inline uint32_t Candidates256(const char16_t* at, size_t f, const Lanes256& lanes) {
   const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
   const __m256i end = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + f - 1));
-  const __m256i hit = _mm256_and_si256(
-      _mm256_cmpeq_epi16(_mm256_or_si256(first, lanes.headOr), lanes.headValue),
-      _mm256_cmpeq_epi16(_mm256_or_si256(end, lanes.tailOr), lanes.tailValue));
+  const __m256i hit =
+      _mm256_and_si256(_mm256_cmpeq_epi16(_mm256_or_si256(first, lanes.headOr), lanes.headValue),
+                       _mm256_cmpeq_epi16(_mm256_or_si256(end, lanes.tailOr), lanes.tailValue));
   return static_cast<uint32_t>(_mm256_movemask_epi8(hit));
 }
 
@@ -189,9 +188,8 @@ size_t FindSse2(const char16_t* text, size_t length, std::u16string_view find, b
   for (; p + 7 <= last; p += 8) {
     const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + p));
     const __m128i end = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + p + f - 1));
-    const __m128i hit =
-        _mm_and_si128(_mm_cmpeq_epi16(_mm_or_si128(first, headOr), headValue),
-                      _mm_cmpeq_epi16(_mm_or_si128(end, tailOr), tailValue));
+    const __m128i hit = _mm_and_si128(_mm_cmpeq_epi16(_mm_or_si128(first, headOr), headValue),
+                                      _mm_cmpeq_epi16(_mm_or_si128(end, tailOr), tailValue));
     // Two mask bits per lane.
     auto bits = static_cast<uint32_t>(_mm_movemask_epi8(hit));
     while (bits != 0) {

@@ -40,8 +40,7 @@ char32_t Referenced(std::u16string_view body) {
       if (digit < 0) return 0;
       value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
     }
-    const bool character =
-        value > 0 && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
+    const bool character = value > 0 && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
     return character ? value : 0;
   }
   if (body == u"amp") return u'&';

@@ -303,8 +303,8 @@ TEST_P(EveryReplaceForm, AgreesWithANaiveSweepOnRandomTexts) {
 TEST_P(EveryReplaceForm, ReplacesAroundVectorWidths) {
   std::mt19937 rng(905);
   for (size_t n = 0; n <= 100; n += (n < 72 ? 1 : 7)) {
-    for (const size_t f : {size_t{1}, size_t{2}, size_t{5}, size_t{8}, size_t{16}, size_t{17},
-                           size_t{33}}) {
+    for (const size_t f :
+         {size_t{1}, size_t{2}, size_t{5}, size_t{8}, size_t{16}, size_t{17}, size_t{33}}) {
       if (f > n) continue;
       for (const size_t r : {size_t{0}, size_t{1}, f, size_t{16}, size_t{31}, 2 * f + 3}) {
         for (const bool fold : {false, true}) {

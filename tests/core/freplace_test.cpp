@@ -270,8 +270,7 @@ TEST(ReplaceAll, AgreesWithANaiveImplementationOnAWholeFile) {
     const std::u16string expected =
         NaiveReplaceAll(source, u"D:\\old\\item1", replacement, false, expectedCount);
     int64_t count = -1;
-    const std::u16string result =
-        ReplaceAll(source, u"D:\\old\\item1", replacement, false, &count);
+    const std::u16string result = ReplaceAll(source, u"D:\\old\\item1", replacement, false, &count);
     ASSERT_EQ(result.size(), expected.size());
     EXPECT_TRUE(result == expected);
     EXPECT_EQ(count, expectedCount);

@@ -110,8 +110,11 @@ TEST(ReadUtf16File, OpenFailuresNameTheAbsolutePathAndTheReason) {
             OpenError(dir, "folder.csv", "Is a directory"));
   EXPECT_EQ(ErrorOf([] { ReadUtf16File(u"fifo.csv"); }),
             OpenError(dir, "fifo.csv", "Not a regular file"));
-  EXPECT_EQ(ErrorOf([] { ReadUtf16File(u"./sub/../held.csv"); }),
-            OpenError(dir, "held.csv", "It is being changed by another run or program (Resource temporarily unavailable)"));
+  EXPECT_EQ(
+      ErrorOf([] { ReadUtf16File(u"./sub/../held.csv"); }),
+      OpenError(
+          dir, "held.csv",
+          "It is being changed by another run or program (Resource temporarily unavailable)"));
 }
 
 #endif
@@ -231,7 +234,8 @@ TEST(WriteUtf16File, CreateFailuresLeaveEverythingAsItWas) {
   const Case cases[] = {
       {"missing/new.csv", "No such file or directory"},
       {"readonly.csv", "Permission denied"},  // refused even for the superuser
-      {"held.csv", "It is being changed by another run or program (Resource temporarily unavailable)"},
+      {"held.csv",
+       "It is being changed by another run or program (Resource temporarily unavailable)"},
       {"linked.csv", "The file has more than one hard link"},
       {"folder.csv", "Is a directory"},
       {"fifo.csv", "Not a regular file"},
