@@ -69,6 +69,21 @@ std::u16string CensusLine(const CheckResult& check, Language language) {
   return line + u".";
 }
 
+// The references that no run rewrites here: said, so that a run that leaves
+// them is no surprise, and where a CSV holds only such, why nothing is found.
+std::u16string NotRewritableLine(const Census& c, Language language) {
+  if (Zh(language)) {
+    return N(c.notRewritable) +
+           u" 处引用的写法无法在此改写（UNC 路径 \\\\server\\share、file://主机/…、不带 file:/// "
+           u"的 "
+           u"D:/…）：运行不会改动它们，请在上架工具中修改。";
+  }
+  return N(c.notRewritable) +
+         (c.notRewritable == 1 ? u" reference names a picture" : u" references name pictures") +
+         u" in a way no run rewrites here (UNC paths \\\\server\\share, file://host/..., D:/... "
+         u"without file:///): the run leaves them as they are; change them in the listing tool.";
+}
+
 }  // namespace
 
 std::u16string StatusText(const StatusInput& input, Language language) {
@@ -86,12 +101,16 @@ std::u16string StatusText(const StatusInput& input, Language language) {
                                 : FromUtf8(EncodingAdviceEnglish(*input.encoding)));
   }
   if (!input.check) return text;
-  if (input.check->census.references == 0) {
-    return text + (Zh(language)
-                       ? u"CSV 中没有找到图片引用（查找的是 src=\"\"D:\\…\"\" 和 "
-                         u"src=\"\"file:///D:/…\"\" 等写法）。"
-                       : u"The CSV holds no picture reference (looked for src=\"\"D:\\...\"\", "
-                         u"src=\"\"file:///D:/...\"\" and their other spellings).");
+  const Census& census = input.check->census;
+  const std::u16string notRewritable =
+      census.notRewritable > 0 ? u"\n" + NotRewritableLine(census, language) : u"";
+  if (census.references == 0) {
+    return text +
+           (Zh(language) ? u"CSV 中没有找到图片引用（查找的是 src=\"\"D:\\…\"\" 和 "
+                           u"src=\"\"file:///D:/…\"\" 等写法）。"
+                         : u"The CSV holds no picture reference (looked for src=\"\"D:\\...\"\", "
+                           u"src=\"\"file:///D:/...\"\" and their other spellings).") +
+           notRewritable;
   }
   // The offer first: of two lines, it is what the seller can act on.
   if (input.search && input.search->suggestion) {
@@ -99,7 +118,7 @@ std::u16string StatusText(const StatusInput& input, Language language) {
                            input.check->census.level, language) +
             u"\n";
   }
-  text += CensusLine(*input.check, language);
+  text += CensusLine(*input.check, language) + notRewritable;
   return text;
 }
 
@@ -130,6 +149,19 @@ std::u16string DetailsText(const CheckResult& check, Language language) {
       text += SpellingName(name, language) + u" " + N(count);
     }
     text += u"\n";
+  }
+  if (c.notRewritable > 0) {
+    const int64_t listed = static_cast<int64_t>(c.notRewritableExamples.size());
+    if (Zh(language)) {
+      text += u"无法在此改写的引用 " + N(c.notRewritable) + u" 处";
+      if (c.notRewritable > listed) text += u"（前 " + N(listed) + u" 处）";
+      text += u"：\n";
+    } else {
+      text += u"Not rewritable here: " + N(c.notRewritable);
+      if (c.notRewritable > listed) text += u" (first " + N(listed) + u")";
+      text += u":\n";
+    }
+    for (const std::u16string& value : c.notRewritableExamples) text += u"  " + value + u"\n";
   }
   if (check.pictures) {
     const PictureTally& p = *check.pictures;

@@ -48,6 +48,14 @@ TEST(StatusText, SaysWhatWasFoundOrWhyNothingCanBeShown) {
   missingFolder.check = Found(3, false, 3, 3);
   StatusInput failed = input(u"/srv/a.csv");
   failed.error = u"Cannot open file \"/srv/a.csv\". Permission denied";
+  // References that no run rewrites here are said beside the census, and
+  // are why a CSV that holds only such shows no picture reference.
+  StatusInput unrewritable = input(u"/srv/a.csv");
+  unrewritable.check = Found(12345, true, 12345, 45);
+  unrewritable.check->census.notRewritable = 1234;
+  StatusInput onlyUnrewritable = input(u"/srv/a.csv");
+  onlyUnrewritable.check = CheckResult{};
+  onlyUnrewritable.check->census.notRewritable = 1;
 
   const struct {
     const char* what;
@@ -63,6 +71,11 @@ TEST(StatusText, SaysWhatWasFoundOrWhyNothingCanBeShown) {
       {"no reference", none, "CSV 中没有找到图片引用"},
       {"the new folder missing", missingFolder, "当前描述图片位置“/srv/店铺/图片”不存在"},
       {"the census failed", failed, "Cannot open file"},
+      {"references no run rewrites", unrewritable,
+       "缺少 45 张。\n1,234 处引用的写法无法在此改写（UNC 路径 \\\\server\\share、"
+       "file://主机/…、不带 file:/// 的 D:/…）：运行不会改动它们，请在上架工具中修改。"},
+      {"only references no run rewrites", onlyUnrewritable,
+       "等写法）。\n1 处引用的写法无法在此改写"},
   };
   for (const auto& c : cases) {
     const std::string text = ToUtf8(StatusText(c.in, Language::Chinese));
@@ -73,6 +86,14 @@ TEST(StatusText, SaysWhatWasFoundOrWhyNothingCanBeShown) {
       "There are 3 CSV files beside the program; using \"a.csv\" (others: b.csv, a - 副本.csv).\n"
       "The CSV holds 12,345 picture references (path 12,343, URL 2) to 1 folder; in the new "
       "folder 12,300 found, 45 missing.");
+  EXPECT_EQ(ToUtf8(StatusText(onlyUnrewritable, Language::English)),
+            "The CSV holds no picture reference (looked for src=\"\"D:\\...\"\", "
+            "src=\"\"file:///D:/...\"\" and their other spellings).\n"
+            "1 reference names a picture in a way no run rewrites here (UNC paths "
+            "\\\\server\\share, file://host/..., D:/... without file:///): the run leaves them "
+            "as they are; change them in the listing tool.");
+  // Nothing is said of them when there are none.
+  EXPECT_EQ(ToUtf8(StatusText(several, Language::Chinese)).find("无法在此改写"), std::string::npos);
 }
 
 TEST(QuestionBeforeRun, AsksOnlyWhenTheFolderIsMissingOrMostPicturesAre) {
@@ -97,6 +118,17 @@ TEST(DetailsText, ListsTheFoldersAndTheMissingPictures) {
   spelled.census.spellings = {{"standard", 2}, {"percent-encoded", 1}};
   const std::string spellings = ToUtf8(DetailsText(spelled, Language::Chinese));
   EXPECT_NE(spellings.find("写法：百分号编码 1, 标准 2"), std::string::npos) << spellings;
+  CheckResult unrewritable = Found(3, true, 3, 0);
+  unrewritable.census.notRewritable = 21;
+  unrewritable.census.notRewritableExamples = {u"\\\\nas\\图片\\1.jpg", u"D:/店铺/2.jpg"};
+  EXPECT_NE(
+      ToUtf8(DetailsText(unrewritable, Language::Chinese))
+          .find("无法在此改写的引用 21 处（前 2 处）：\n  \\\\nas\\图片\\1.jpg\n  D:/店铺/2.jpg\n"),
+      std::string::npos);
+  unrewritable.census.notRewritable = 2;
+  EXPECT_NE(ToUtf8(DetailsText(unrewritable, Language::English))
+                .find("Not rewritable here: 2:\n  \\\\nas"),
+            std::string::npos);
   EXPECT_EQ(ToUtf8(GroupedNumber(1234567)), "1,234,567");
   EXPECT_EQ(ToUtf8(GroupedNumber(999)), "999");
   EXPECT_EQ(ToUtf8(GroupedNumber(-1000)), "-1,000");
