@@ -74,14 +74,15 @@ std::u16string CensusLine(const CheckResult& check, Language language) {
 std::u16string NotRewritableLine(const Census& c, Language language) {
   if (Zh(language)) {
     return N(c.notRewritable) +
-           u" 处引用的写法无法在此改写（UNC 路径 \\\\server\\share、file://主机/…、不带 file:/// "
-           u"的 "
-           u"D:/…）：运行不会改动它们，请在上架工具中修改。";
+           u" 处引用的写法无法在此改写（UNC 路径 \\\\server\\share、file://主机/…、"
+           u"不带 file:/// 的 D:/…）：运行不会改动它们，请在上架工具中修改。";
   }
-  return N(c.notRewritable) +
-         (c.notRewritable == 1 ? u" reference names a picture" : u" references name pictures") +
+  const bool one = c.notRewritable == 1;
+  return N(c.notRewritable) + (one ? u" reference names a picture" : u" references name pictures") +
          u" in a way no run rewrites here (UNC paths \\\\server\\share, file://host/..., D:/... "
-         u"without file:///): the run leaves them as they are; change them in the listing tool.";
+         u"without file:///): the run leaves " +
+         (one ? u"it as it is; change it" : u"them as they are; change them") +
+         u" in the listing tool.";
 }
 
 }  // namespace

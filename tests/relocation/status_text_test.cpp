@@ -90,8 +90,8 @@ TEST(StatusText, SaysWhatWasFoundOrWhyNothingCanBeShown) {
             "The CSV holds no picture reference (looked for src=\"\"D:\\...\"\", "
             "src=\"\"file:///D:/...\"\" and their other spellings).\n"
             "1 reference names a picture in a way no run rewrites here (UNC paths "
-            "\\\\server\\share, file://host/..., D:/... without file:///): the run leaves them "
-            "as they are; change them in the listing tool.");
+            "\\\\server\\share, file://host/..., D:/... without file:///): the run leaves it as "
+            "it is; change it in the listing tool.");
   // Nothing is said of them when there are none.
   EXPECT_EQ(ToUtf8(StatusText(several, Language::Chinese)).find("无法在此改写"), std::string::npos);
 }
