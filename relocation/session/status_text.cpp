@@ -85,6 +85,19 @@ std::u16string NotRewritableLine(const Census& c, Language language) {
          u" in the listing tool.";
 }
 
+// The line above a list that names the first `listed` of `total` things
+// (counted in zhUnit in Chinese): how many it names when it leaves some out.
+std::u16string ListHeading(std::u16string_view label, int64_t total, size_t listed,
+                           std::u16string_view zhUnit, Language language) {
+  std::u16string heading(label);
+  const int64_t named = static_cast<int64_t>(listed);
+  if (total > named) {
+    heading += Zh(language) ? u"（前 " + N(named) + u" " + std::u16string(zhUnit) + u"）"
+                            : u" (first " + N(named) + u")";
+  }
+  return heading + (Zh(language) ? u"：\n" : u":\n");
+}
+
 }  // namespace
 
 std::u16string StatusText(const StatusInput& input, Language language) {
@@ -152,16 +165,9 @@ std::u16string DetailsText(const CheckResult& check, Language language) {
     text += u"\n";
   }
   if (c.notRewritable > 0) {
-    const int64_t listed = static_cast<int64_t>(c.notRewritableExamples.size());
-    if (Zh(language)) {
-      text += u"无法在此改写的引用 " + N(c.notRewritable) + u" 处";
-      if (c.notRewritable > listed) text += u"（前 " + N(listed) + u" 处）";
-      text += u"：\n";
-    } else {
-      text += u"Not rewritable here: " + N(c.notRewritable);
-      if (c.notRewritable > listed) text += u" (first " + N(listed) + u")";
-      text += u":\n";
-    }
+    text += ListHeading(Zh(language) ? u"无法在此改写的引用 " + N(c.notRewritable) + u" 处"
+                                     : u"Not rewritable here: " + N(c.notRewritable),
+                        c.notRewritable, c.notRewritableExamples.size(), u"处", language);
     for (const std::u16string& value : c.notRewritableExamples) text += u"  " + value + u"\n";
   }
   if (check.pictures) {
@@ -184,16 +190,8 @@ std::u16string DetailsText(const CheckResult& check, Language language) {
     }
     text += u"\n";
     if (!p.missingExamples.empty()) {
-      const int64_t listed = static_cast<int64_t>(p.missingExamples.size());
-      if (Zh(language)) {
-        text += u"缺少的图片";
-        if (p.missing > listed) text += u"（前 " + N(listed) + u" 张）";
-        text += u"：\n";
-      } else {
-        text += u"Missing pictures";
-        if (p.missing > listed) text += u" (first " + N(listed) + u")";
-        text += u":\n";
-      }
+      text += ListHeading(Zh(language) ? u"缺少的图片" : u"Missing pictures", p.missing,
+                          p.missingExamples.size(), u"张", language);
       for (const std::u16string& missing : p.missingExamples) text += missing + u"\n";
     }
   }
