@@ -28,6 +28,7 @@
 #include "relocation/run/adjustment_run.h"
 #include "relocation/run/backup.h"
 #include "relocation/run/restore.h"
+#include "relocation/run/run_verdict.h"
 #include "relocation/session/startup.h"
 
 namespace picrelink::cli {
@@ -289,6 +290,7 @@ int Check(const CommandLine& line, const MemoryFormValues& values, Language lang
   if (line.json) {
     Json object = CheckJson(result, csv, newFolder);
     object["suggestion"] = SuggestionJson(search);
+    object["picture_search"] = SearchJson(search);
     WriteJson(out, object);
   } else {
     PrintCheck(out, result, csv, newFolder, language);
@@ -327,6 +329,33 @@ int Check(const CommandLine& line, const MemoryFormValues& values, Language lang
   if (concerns.empty()) return kDone;
   err << Say(language, Text::NeedsALook, {Joined(concerns, language)}) << '\n';
   return kNeedsALook;
+}
+
+// What a concern of the run's verdict says, in a few words.
+std::string ConcernText(const RunConcernCount& concern, const RunReport& report,
+                        const MemoryFormValues& values, Language language) {
+  const int64_t n = concern.count;
+  switch (concern.concern) {
+    case RunConcern::StillNamesOld:
+      return SayCounted(language, n, Text::StillNamesOldOne, Text::StillNamesOldMore);
+    case RunConcern::OtherFolders:
+      return SayCounted(language, n, Text::LeftOtherFolderOne, Text::LeftOtherFolderMore);
+    case RunConcern::InMissingFolders:
+      return SayCounted(language, n, Text::MissingFolderRefsOne, Text::MissingFolderRefsMore);
+    case RunConcern::OtherKind:
+      return SayCounted(language, n, Text::OtherKindOne, Text::OtherKindMore);
+    case RunConcern::NotRewritable:
+      return SayCounted(language, n, Text::NotRewritableOne, Text::NotRewritableMore);
+    case RunConcern::PicturesMissingUnderNew:
+      return SayCounted(language, n, Text::PictureMissingUnderOne, Text::PictureMissingUnderMore,
+                        {ToUtf8(report.pictures->folder)});
+    case RunConcern::PicturesMissingElsewhere:
+      return SayCounted(language, n, Text::PictureMissingElsewhereOne,
+                        Text::PictureMissingElsewhereMore);
+    case RunConcern::NewFolderMissing:
+      return Say(language, Text::NewFolderMissing, {ToUtf8(values.btn3)});
+  }
+  return {};
 }
 
 class NoTrigger : public Trigger {
@@ -416,6 +445,24 @@ Package Relocate(const MemoryFormValues& values, const CommandLine& line, Langua
     // Before the run refuses an empty old folder as an error: for auto a CSV
     // that names no picture is a package with nothing to do.
     if (values.btn2.empty()) {
+      // References that no run rewrites here are pictures all the same: the
+      // seller hears of them, with examples, rather than of none.
+      const Census census = CheckCsv(values.btn1, values.levelText, std::nullopt).census;
+      if (census.notRewritable > 0) {
+        report.notRewritable = census.notRewritable;
+        report.notRewritableExamples = census.notRewritableExamples;
+        Json json = RunJson(report, values, {}, utf16);
+        json["outcome"] = "not_rewritable";
+        if (out != nullptr && !line.json) PrintRunDetails(*out, report, language);
+        Package package;
+        package.status = kNeedsALook;
+        package.why = SayCounted(language, census.notRewritable, Text::NotRewritableOne,
+                                 Text::NotRewritableMore);
+        package.json = std::move(json);
+        package.report = report;
+        err << Say(language, Text::NeedsALook, {package.why}) << '\n';
+        return package;
+      }
       Json json = RunJson(report, values, {}, utf16);
       json["outcome"] = "no_reference";
       return NothingDone(Say(language, Text::NamesNoPicture), std::move(json), language, err);
@@ -466,35 +513,8 @@ Package Relocate(const MemoryFormValues& values, const CommandLine& line, Langua
   }
 
   std::vector<std::string> concerns;
-  if (report.leftovers > 0) {
-    concerns.push_back(
-        SayCounted(language, report.leftovers, Text::StillNamesOldOne, Text::StillNamesOldMore));
-  }
-  if (report.leftAlone.inMissingFolders > 0) {
-    concerns.push_back(SayCounted(language, report.leftAlone.inMissingFolders,
-                                  Text::MissingFolderRefsOne, Text::MissingFolderRefsMore));
-  }
-  if (report.leftAlone.inOtherKind > 0) {
-    concerns.push_back(SayCounted(language, report.leftAlone.inOtherKind, Text::OtherKindOne,
-                                  Text::OtherKindMore));
-  }
-  if (report.pictures) {
-    const int64_t elsewhere = report.pictures->missingElsewhere;
-    const int64_t underNew = report.pictures->missing - elsewhere;
-    if (underNew > 0) {
-      concerns.push_back(SayCounted(language, underNew, Text::PictureMissingUnderOne,
-                                    Text::PictureMissingUnderMore,
-                                    {ToUtf8(report.pictures->folder)}));
-    }
-    if (elsewhere > 0) {
-      concerns.push_back(SayCounted(language, elsewhere, Text::PictureMissingElsewhereOne,
-                                    Text::PictureMissingElsewhereMore));
-    }
-  }
-  // Written into a folder that is not there: relocate as asked, auto with
-  // --force.
-  if (report.newFolderMissing || (proposal != nullptr && !report.pictures)) {
-    concerns.push_back(Say(language, Text::NewFolderMissing, {ToUtf8(values.btn3)}));
+  for (const RunConcernCount& concern : RunConcerns(report, proposal != nullptr)) {
+    concerns.push_back(ConcernText(concern, report, values, language));
   }
   if (!concerns.empty()) {
     package.status = kNeedsALook;
@@ -569,7 +589,7 @@ Package Auto(const std::string& operand, const CommandLine& line, Language langu
           *out << Say(language, Text::LabelLevel, {ToUtf8(values.levelText)}) << '\n';
         }
       }
-      if (search && search->stop != SearchStop::Complete) {
+      if (search && (search->stop != SearchStop::Complete || search->unreadableFolders > 0)) {
         PictureSearch stopped = *search;
         stopped.suggestion.reset();
         PrintSuggestion(*out, stopped, 0, false, language);
@@ -584,6 +604,7 @@ Package Auto(const std::string& operand, const CommandLine& line, Language langu
     Package package = Relocate(values, line, language, &proposal, out, err);
     if (package.json.is_object() && line.findPictures) {
       package.json["suggestion"] = search ? SuggestionJson(*search) : Json();
+      package.json["picture_search"] = search ? SearchJson(*search) : Json();
       package.json["proposed_new_folder"] = ToUtf8(proposed);
     }
     if (package.json.is_object()) {

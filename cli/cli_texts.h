@@ -52,6 +52,8 @@ enum class Text {
   NotCheckedMore,
   NotRewritableOne,
   NotRewritableMore,
+  LeftOtherFolderOne,
+  LeftOtherFolderMore,
   StillNamesOldOne,
   StillNamesOldMore,
   MissingFolderRefsOne,
@@ -134,6 +136,8 @@ enum class Text {
   SuggestionHint,
   SearchStoppedEntries,
   SearchStoppedTime,
+  SearchUnreadableOne,
+  SearchUnreadableMore,
   AutoFoundPictures,
   LabelLevel,
   // Undo.

@@ -281,6 +281,23 @@ Json SuggestionJson(const PictureSearch& search) {
               {"found", suggestion.found}};
 }
 
+Json SearchJson(const PictureSearch& search) {
+  const char* stop = "complete";
+  switch (search.stop) {
+    case SearchStop::Complete:
+      break;
+    case SearchStop::EntryLimit:
+      stop = "entry_limit";
+      break;
+    case SearchStop::TimeLimit:
+      stop = "time_limit";
+      break;
+  }
+  return Json{{"stop", stop},
+              {"entries", search.entries},
+              {"unreadable_folders", search.unreadableFolders}};
+}
+
 void PrintSuggestion(std::ostream& out, const PictureSearch& search, int32_t level, bool hint,
                      Language language) {
   if (search.suggestion) {
@@ -305,6 +322,11 @@ void PrintSuggestion(std::ostream& out, const PictureSearch& search, int32_t lev
                  {std::to_string(PictureSearchLimits{}.time.count() / 1000)})
           << '\n';
       break;
+  }
+  if (search.unreadableFolders > 0) {
+    out << SayCounted(language, search.unreadableFolders, Text::SearchUnreadableOne,
+                      Text::SearchUnreadableMore)
+        << '\n';
   }
 }
 
@@ -364,6 +386,8 @@ Json RunJson(const RunReport& report, const FormValues& values,
                           {"missing_folders", Utf8List(report.leftAlone.missingFolders)},
                           {"in_other_form", report.leftAlone.inOtherKind},
                           {"other_form_folders", Utf8List(report.leftAlone.otherKindFolders)}};
+  object["not_rewritable"] = {{"count", report.notRewritable},
+                              {"examples", Utf8List(report.notRewritableExamples)}};
   object["new_folder_missing"] = report.newFolderMissing;
   object["pictures"] = report.pictures ? PicturesJson(*report.pictures) : Json();
   return object;
@@ -426,6 +450,11 @@ void PrintRunDetails(std::ostream& out, const RunReport& report, Language langua
     out << Say(language, Text::LeftAloneOtherKind,
                {Grouped(alone.inOtherKind), listed(alone.otherKindFolders)})
         << '\n';
+  }
+  if (report.notRewritable > 0) {
+    out << Say(language, Text::NotRewritableLine, {Grouped(report.notRewritable)})
+        << Say(language, Text::Colon) << '\n';
+    for (const auto& value : report.notRewritableExamples) out << "  " << Utf8(value) << '\n';
   }
   if (report.newFolderMissing) {
     out << Say(language, Text::NewFolderMissingLine) << '\n';

@@ -44,9 +44,13 @@ void PrintCheck(std::ostream& out, const CheckResult& result, std::u16string_vie
 
 // The search's suggestion: null, or new_folder, level, checked, found.
 Json SuggestionJson(const PictureSearch& search);
+// How far the search got: "stop" (complete, entry_limit, time_limit),
+// "entries" listed, "unreadable_folders", so that a script tells a package
+// without the pictures from one the search did not see whole.
+Json SearchJson(const PictureSearch& search);
 // One line naming where the pictures are (with hint, how auto takes it), and
-// one more when the search stopped short; nothing without a suggestion and a
-// complete search.
+// one more each when the search stopped short or could not read folders;
+// nothing without a suggestion from a complete search.
 void PrintSuggestion(std::ostream& out, const PictureSearch& search, int32_t level, bool hint,
                      Language language);
 

@@ -7,6 +7,7 @@ PICRELINK_PACKAGES=(
   qt6-base-dev qt6-translations-l10n libgl-dev
   qt6-tools-dev qt6-l10n-tools  # lrelease for the window's translations
   xvfb xauth fonts-noto-cjk strace python3
+  chromium  # the browser that judges which pictures a rewritten CSV shows (tests/browser)
 )
 
 picrelink_missing_packages() {

@@ -58,7 +58,7 @@ class CensusTaker {
   static constexpr size_t kNone = static_cast<size_t>(-1);
   // Every combination of the spelling bits, counted as a number; the names
   // are counted once at the end, not looked up per reference.
-  static constexpr unsigned kSpellingMask = 31;
+  static constexpr unsigned kSpellingMask = 63;
   static_assert(kSpellingNames.back().first * 2 - 1 == kSpellingMask);
   std::array<int64_t, kSpellingMask + 1> bySpelling_{};
   Census& census_;

@@ -169,12 +169,8 @@ void PictureChecker::Absorb(PictureChecker&& later) {
 }
 
 void PictureChecker::Look(const PictureIndex& index, std::u16string_view rest) {
-  // A name as the browser reads it from the HTML: a&amp;b.jpg is a&b.jpg.
-  std::u16string decoded;
-  if (rest.find(u'&') != std::u16string_view::npos) {
-    decoded = DecodeHtmlReferences(rest);
-    rest = decoded;
-  }
+  // rest is read as a page reads it already (ParseReference): a&amp;b.jpg
+  // is a&b.jpg there.
   if (Count(index.Find(rest), index)) {
     std::u16string key;
     Normalise(rest, key);

@@ -15,6 +15,10 @@ void AppendKey(std::u16string_view relative, std::u16string& key) {
   if (!key.empty() && key.back() == u'/') key.pop_back();
 }
 
+void AppendName(std::u16string_view name, std::u16string& key) {
+  for (char16_t c : name) key += FoldAscii(c);
+}
+
 size_t KeyComponents(std::u16string_view key) {
   return key.empty() ? 0 : 1 + static_cast<size_t>(std::count(key.begin(), key.end(), u'/'));
 }
@@ -22,23 +26,29 @@ size_t KeyComponents(std::u16string_view key) {
 void RestCollector::Take(std::u16string_view value) {
   // Most references' paths are their own units: read where they stand, not
   // copied and decoded. "/" and "\" are alike to the folder test and the key,
-  // so a file URL's path needs no turning of "/" into "\" either.
+  // so a file URL's path needs no turning of "/" into "\" either. But a "#"
+  // or "?" may end what a browser follows of a file URL, and the picture
+  // check looks for that picture: ParseReference tells where.
   size_t pathStart = 0;
   bool local = false;
   std::u16string_view path;
-  if (RawReferencePath(value, pathStart, local)) {
+  if (RawReferencePath(value, pathStart, local) &&
+      value.find_first_of(u"#?", pathStart) == std::u16string_view::npos) {
     path = value.substr(pathStart);
   } else {
     if (!ParseReference(value, parsed_)) return;
     local = (parsed_.spelling & kSpellingLocal) != 0;
-    path = parsed_.path;
+    path = std::u16string_view(parsed_.path).substr(0, parsed_.browserLength);
   }
   if (local) return;
+  std::array<bool, 2> into{};
   for (size_t level = 0; level < levels_.size(); ++level) {
     Rests& rests = levels_[level];
     if (rests.oldFolder.empty() || !BeginsWithFolder(level, path)) continue;
-    Count(rests, path.substr(rests.oldFolder.size()));
+    into[level] = true;
+    Count(rests, path.substr(std::min(path.size(), rests.oldFolder.size())));
   }
+  if (into[0] != into[1]) ++levels_[into[0] ? 0 : 1].alone;
 }
 
 bool RestCollector::BeginsWithFolder(size_t level, std::u16string_view path) {
@@ -70,17 +80,17 @@ bool RestCollector::BeginsWithFolder(size_t level, std::u16string_view path) {
 }
 
 void RestCollector::Count(Rests& rests, std::u16string_view rest) {
+  ++rests.references;
   key_.clear();
   AppendKey(rest, key_);
   if (key_.empty()) return;
-  ++rests.references;
   auto found = rests.counts.find(key_);
   if (found == rests.counts.end()) {
     const std::u16string& kept = storage_.emplace_back(key_);
-    found = rests.counts.emplace(kept, 0).first;
+    found = rests.counts.emplace(kept, RestCount{0, rests.counts.size()}).first;
     rests.deepest = std::max(rests.deepest, KeyComponents(kept));
   }
-  ++found->second;
+  ++found->second.references;
 }
 
 }  // namespace picrelink

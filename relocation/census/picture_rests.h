@@ -2,7 +2,9 @@
 // The references' rests for the picture search: each reference's path behind
 // the folder the CSV names at a level, as a key that the tree's files are
 // looked up by ("/" between components, none empty, ASCII letters folded, as
-// the picture check finds a name whose letter case differs), counted.
+// the picture check finds a name whose letter case differs), counted. A
+// reference is read as the picture check reads it: a file URL up to its
+// fragment or query.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -14,18 +16,37 @@
 
 namespace picrelink {
 
-// Appends relative to key as above.
+// Appends relative (a reference's rest) to key as above: "/" and "\" alike.
 void AppendKey(std::u16string_view relative, std::u16string& key);
+
+// Appends a name that a folder listing gave to key as one component, ASCII
+// letters folded. A "\" in it stays a unit of the name: on POSIX systems a
+// name may hold one (a Windows zip unpacked there leaves "item1\1.jpg" as a
+// file of its own), and the picture check never takes it for a separator, so
+// no rest (whose keys hold none) may meet a file through such a name.
+void AppendName(std::u16string_view name, std::u16string& key);
 
 // Components of a key.
 size_t KeyComponents(std::u16string_view key);
 
-// The references' rests behind the folder the CSV names at one level: how
-// many references have each rest.
+// One rest of a level: how many references have it, and its place among the
+// level's rests (from 0, in the order first met), so that the search can keep
+// what it knows of each rest beside them.
+struct RestCount {
+  int64_t references = 0;
+  size_t index = 0;
+};
+
+// The references' rests behind the folder the CSV names at one level.
 struct Rests {
   std::u16string oldFolder;  // none counted when empty
-  std::unordered_map<std::u16string_view, int64_t> counts;
+  std::unordered_map<std::u16string_view, RestCount> counts;
+  // References into oldFolder, those without a rest (the folder itself) too:
+  // the picture check looks each of them up and finds none of the latter.
   int64_t references = 0;
+  // Of them, those into no folder that the other level names: a run at the
+  // other level leaves them as they are.
+  int64_t alone = 0;
   size_t deepest = 0;  // components of the longest rest
 };
 

@@ -23,6 +23,8 @@ constexpr size_t kLongestPath = 32768;
 
 using Clock = std::chrono::steady_clock;
 
+constexpr size_t kNoFolder = static_cast<size_t>(-1);
+
 // One folder of the tree: its place, and what each level would find under it.
 struct Folder {
   size_t parent = 0;
@@ -95,6 +97,16 @@ PictureSearch SearchPictures(std::u16string_view csvPath, const CheckResult& che
   }
   if (levels[0].references == 0 && levels[1].references == 0) return search;
   const size_t deepest = std::max(levels[0].deepest, levels[1].deepest);
+  // Per level and rest, the folder it was last found under. A rest of n
+  // components finds the files n levels below a folder; breadth first, those
+  // below one folder are listed one after the other, and no other folder
+  // finds the rest in between (it would be as deep and above the same
+  // files). So a rest found again under the folder it was last found under
+  // is one found there already.
+  std::array<std::vector<size_t>, 2> lastFolder;
+  for (size_t level = 0; level < 2; ++level) {
+    lastFolder[level].assign(levels[level].counts.size(), kNoFolder);
+  }
 
   // The tree, breadth first, so that a limit leaves out the deepest folders.
   const Clock::time_point deadline = Clock::now() + limits.time;
@@ -111,7 +123,10 @@ PictureSearch SearchPictures(std::u16string_view csvPath, const CheckResult& che
     try {
       entries = platform::ListFolder(folders[next].path);
     } catch (const std::exception&) {
-      continue;  // a folder that cannot be read holds no pictures we can name
+      // Its pictures cannot be named: said, so that a count without them is
+      // not taken for the package's all.
+      ++search.unreadableFolders;
+      continue;
     }
     for (platform::FolderEntry& entry : entries) {
       if (search.entries == limits.entries) {
@@ -130,7 +145,7 @@ PictureSearch SearchPictures(std::u16string_view csvPath, const CheckResult& che
         child.path = JoinFolder(here.path, entry.name);
         child.key = here.key;
         if (!child.key.empty()) child.key += u'/';
-        AppendKey(entry.name, child.key);
+        AppendName(entry.name, child.key);
         folders.push_back(std::move(child));
         continue;
       }
@@ -138,7 +153,7 @@ PictureSearch SearchPictures(std::u16string_view csvPath, const CheckResult& che
       // "1.jpg" under its own folder, "宝贝/1.jpg" under the one above, ...
       fileKey = here.key;
       if (!fileKey.empty()) fileKey += u'/';
-      AppendKey(entry.name, fileKey);
+      AppendName(entry.name, fileKey);
       size_t start = fileKey.size();
       size_t folder = next;
       for (size_t components = 1; components <= deepest; ++components) {
@@ -148,7 +163,13 @@ PictureSearch SearchPictures(std::u16string_view csvPath, const CheckResult& che
         const std::u16string_view suffix = std::u16string_view(fileKey).substr(start);
         for (size_t level = 0; level < 2; ++level) {
           const auto found = levels[level].counts.find(suffix);
-          if (found != levels[level].counts.end()) folders[folder].found[level] += found->second;
+          if (found == levels[level].counts.end()) continue;
+          // Once per folder: another file with this rest below it differs
+          // only in letter case, and the check finds the reference once.
+          size_t& last = lastFolder[level][found->second.index];
+          if (last == folder) continue;
+          last = folder;
+          folders[folder].found[level] += found->second.references;
         }
         if (start == 0) break;
         folder = folders[folder].parent;
@@ -173,7 +194,10 @@ PictureSearch SearchPictures(std::u16string_view csvPath, const CheckResult& che
   suggestion.newFolder = winner.depth == 0 ? std::u16string(root) : winner.path;
   suggestion.level = static_cast<int32_t>(bestLevel);
   suggestion.oldFolder = levels[bestLevel].oldFolder;
-  suggestion.checked = levels[bestLevel].references;
+  // Every reference into the detected folder, and at the other level those
+  // into its folder besides.
+  suggestion.checked =
+      levels[currentLevel].references + (bestLevel == currentLevel ? 0 : levels[bestLevel].alone);
   suggestion.found = winner.found[bestLevel];
   search.suggestion = std::move(suggestion);
   return search;

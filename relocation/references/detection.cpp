@@ -8,6 +8,7 @@
 #include "core/utf.h"
 #include "relocation/references/csv_pieces.h"
 #include "relocation/references/detection_stream.h"
+#include "relocation/references/html_references.h"
 #include "relocation/references/reference_spelling.h"
 #include "relocation/references/regexpr.h"
 
@@ -102,7 +103,14 @@ std::u16string FolderOfReferences(const FirstReferences& found, const FormValues
   // earlier reference of a later form.
   const size_t form = found.Form();
   if (form < kFormCount) {
-    return kReferenceForms[form].folderOf(found.first[form], LevelToInt(values.LevelText()) > 0);
+    // The folder a page reads there: &amp; names the folder "A&B" as "A&B"
+    // does, so that the folder proposed beside the CSV is the one unpacked.
+    const std::u16string& capture = found.first[form];
+    const bool oneHigher = LevelToInt(values.LevelText()) > 0;
+    if (capture.find(u'&') == std::u16string::npos) {
+      return kReferenceForms[form].folderOf(capture, oneHigher);
+    }
+    return kReferenceForms[form].folderOf(DecodeHtmlReferences(capture), oneHigher);
   }
   // No drive anywhere: the local folder that a run here wrote, under the
   // same level rule, so that a package moved again is still found.

@@ -54,13 +54,53 @@ char32_t Referenced(std::u16string_view body) {
   return 0;
 }
 
+bool IsAsciiAlnum(char16_t c) {
+  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// The names a page reads without ";" too, beyond those of Latin-1.
+constexpr std::array<std::u16string_view, 10> kOtherBareNames = {
+    u"amp", u"lt", u"gt", u"quot", u"AMP", u"LT", u"GT", u"QUOT", u"COPY", u"REG"};
+
 }  // namespace
 
-std::u16string DecodeHtmlReferences(std::u16string_view text) {
+bool MayBeginReference(std::u16string_view text, size_t at) {
+  const std::u16string_view rest = text.substr(at + 1);
+  if (rest.starts_with(u'#')) return true;
+  size_t letters = 0;
+  while (letters < rest.size() && IsAsciiAlnum(rest[letters])) ++letters;
+  if (letters > 0 && letters < rest.size() && rest[letters] == u';') return true;
+  for (const std::u16string_view name : kLatin1Names) {
+    if (rest.starts_with(name)) return true;
+  }
+  for (const std::u16string_view name : kOtherBareNames) {
+    if (rest.starts_with(name)) return true;
+  }
+  return false;
+}
+
+std::u16string EscapeForAttribute(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'"') {
+      out += u"&quot;";
+    } else if (text[i] == u'&' && MayBeginReference(text, i)) {
+      out += u"&amp;";
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::u16string DecodeHtmlReferences(std::u16string_view text,
+                                    std::basic_string<uint32_t>* rawEnds) {
   // No name is longer than six letters, no number than "#x" and eight digits.
   constexpr size_t kLongestBody = 10;
   std::u16string out;
   out.reserve(text.size());
+  if (rawEnds != nullptr) rawEnds->clear();
   size_t i = 0;
   while (i < text.size()) {
     if (text[i] == u'&') {
@@ -68,13 +108,16 @@ std::u16string DecodeHtmlReferences(std::u16string_view text) {
       if (end != std::u16string_view::npos && end - i - 1 <= kLongestBody) {
         const char32_t c = Referenced(text.substr(i + 1, end - i - 1));
         if (c != 0) {
+          const size_t before = out.size();
           AppendUtf16(out, c);
           i = end + 1;
+          if (rawEnds != nullptr) rawEnds->append(out.size() - before, static_cast<uint32_t>(i));
           continue;
         }
       }
     }
     out += text[i++];
+    if (rawEnds != nullptr) rawEnds->push_back(static_cast<uint32_t>(i));
   }
   return out;
 }

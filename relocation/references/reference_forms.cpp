@@ -3,6 +3,7 @@
 #include "core/path_helpers.h"
 #include "core/platform.h"
 #include "relocation/references/detection.h"
+#include "relocation/references/html_references.h"
 
 namespace picrelink {
 namespace {
@@ -38,8 +39,8 @@ const std::array<ReferenceForm, kFormCount> kReferenceForms = {{
 std::u16string EscapeUrlPath(std::u16string_view path) {
   std::u16string out;
   out.reserve(path.size());
-  for (const char16_t c : path) {
-    switch (c) {
+  for (size_t i = 0; i < path.size(); ++i) {
+    switch (const char16_t c = path[i]) {
       case u'%':
         out += u"%25";
         break;
@@ -52,11 +53,42 @@ std::u16string EscapeUrlPath(std::u16string_view path) {
       case u'?':
         out += u"%3F";
         break;
+      case u'"':
+        out += u"%22";
+        break;
+      case u'&':
+        out += MayBeginReference(path, i) ? u"%26" : u"&";
+        break;
       default:
         out += c;
     }
   }
   return out;
+}
+
+std::u16string LoadablePathFolderText(std::u16string_view folder) {
+  std::u16string text = TrimFolderSeparator(folder);
+  if (!text.starts_with(u'/')) return EscapeForAttribute(text);
+  // A page resolves a local path as a URL: it would cut it at "#" or "?"
+  // and decode "%".
+  std::u16string escaped;
+  escaped.reserve(text.size());
+  for (const char16_t c : text) {
+    switch (c) {
+      case u'%':
+        escaped += u"%25";
+        break;
+      case u'#':
+        escaped += u"%23";
+        break;
+      case u'?':
+        escaped += u"%3F";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return EscapeForAttribute(escaped);
 }
 
 std::u16string LoadableUrlFolderText(std::u16string_view folder) {
@@ -85,7 +117,7 @@ std::array<FormTexts, kFormCount> FindAndReplacementTexts(std::u16string_view ol
     const ReferenceForm& row = kReferenceForms[form];
     texts[form].find = row.folderText(oldFolder);
     texts[form].replacement =
-        form == kUrlForm ? LoadableUrlFolderText(newFolder) : row.folderText(newFolder);
+        form == kUrlForm ? LoadableUrlFolderText(newFolder) : LoadablePathFolderText(newFolder);
     if (!root) continue;
     texts[form].find += row.driveSeparator;
     const char16_t separator =

@@ -39,8 +39,9 @@ struct FormTexts {
 };
 
 // The texts of every form from the two folder values (btn2, btn3): each
-// form's folderText, the URL form's replacement escaped by EscapeUrlPath (the
-// find text stays as the listing tool writes it). When the old folder is a drive root (D:, D:\),
+// form's folderText, the replacements as LoadablePathFolderText and
+// LoadableUrlFolderText write them (the find texts stay as the listing tool
+// writes them). When the old folder is a drive root (D:, D:\),
 // the find texts keep its separator (D:\ and file:///D:/), so that the "d:" of "Brand: Nike" is
 // never taken for it, and the replacements end in a separator as well.
 std::array<FormTexts, kFormCount> FindAndReplacementTexts(std::u16string_view oldFolder,
@@ -48,9 +49,19 @@ std::array<FormTexts, kFormCount> FindAndReplacementTexts(std::u16string_view ol
 
 // The characters of a folder that a file URL written by the run escapes so
 // that a browser follows it: "%" as %25, the space as %20, "#" as %23 and
-// "?" as %3F (a browser cuts a URL at "#" and "?"). Every other character
-// stays as it is, so a folder without them reads as PathToFileUrl writes it.
+// "?" as %3F (a browser cuts a URL at "#" and "?"), the quotation mark as
+// %22 (raw, it would end the attribute and the CSV's field) and an "&" that
+// a page could read as a character reference's as %26. Every other
+// character stays as it is, so a folder without them reads as PathToFileUrl
+// writes it.
 std::u16string EscapeUrlPath(std::u16string_view path);
+
+// A folder value's path form as the run writes it: one trailing separator
+// off; a local folder's "%", "#" and "?" escaped as in a URL (a page
+// resolves a local path as one); then a quotation mark as &quot; and an "&"
+// that could begin a character reference as &amp; (EscapeForAttribute). A
+// folder without these characters is written as it is.
+std::u16string LoadablePathFolderText(std::u16string_view folder);
 
 // A folder value's URL form as the run writes it: file:/// and the folder
 // with "/" separators, one trailing separator off, escaped by EscapeUrlPath.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/utf.h"
+#include "relocation/references/html_references.h"
 #include "relocation/references/reference_forms.h"
 #include "relocation/references/reference_scan.h"
 
@@ -122,7 +123,8 @@ std::u16string SpellingLabel(std::string_view name, Language language) {
                   {"localhost", u"带主机名 localhost"},
                   {"file:/", u"单斜杠 file:/"},
                   {"backslashes", u"反斜杠"},
-                  {"local folder", u"本机目录"}};
+                  {"local folder", u"本机目录"},
+                  {"character references", u"HTML 字符引用"}};
   if (language == Language::Chinese) {
     for (const auto& entry : kChinese) {
       if (entry.name == name) return std::u16string(entry.chinese);
@@ -170,18 +172,48 @@ int ClassifySpelledHead(std::u16string_view head) {
 
 bool ParseReference(std::u16string_view value, ParsedReference& out) {
   out.path.clear();
+  out.decoded.clear();
+  // A page reads the HTML first: &amp; is "&", and the "#" of &#38; is no
+  // fragment.
+  unsigned html = 0;
+  if (value.find(u'&') != std::u16string_view::npos) {
+    out.decoded = DecodeHtmlReferences(value);
+    if (out.decoded != value) {
+      value = out.decoded;
+      html = kSpellingHtml;
+    } else {
+      out.decoded.clear();
+    }
+  }
   if (FitsForm(kReferenceForms[kPathForm], value) || LocalAt(value)) {
     out.form = kPathForm;
-    out.spelling = value[0] == u'/' ? static_cast<unsigned>(kSpellingLocal) : 0u;
     out.pathStart = 0;
-    out.path.assign(value);
-    out.browserLength = out.path.size();
+    if (value[0] != u'/') {
+      // A drive's path is read as the listing tool writes it, unit for unit.
+      out.spelling = html;
+      out.path.assign(value);
+      out.browserLength = out.path.size();
+      return true;
+    }
+    // A page resolves a local path as a URL: it cuts it at "#" or "?" and
+    // decodes its escapes.
+    out.spelling = kSpellingLocal | html | (HasEscape(value) ? kSpellingEncoded : 0u);
+    const size_t cut = value.find_first_of(u"#?");
+    if (value.find(u'%') == std::u16string_view::npos) {
+      out.path.assign(value);
+      out.browserLength = cut == std::u16string_view::npos ? out.path.size() : cut;
+    } else {
+      out.path = DecodePercentLeniently(value);
+      out.browserLength = cut == std::u16string_view::npos
+                              ? out.path.size()
+                              : DecodePercentLeniently(value.substr(0, cut)).size();
+    }
     return true;
   }
   UrlShape shape{};
   if (!ShapeOfUrl(value, shape)) return false;
   out.form = kUrlForm;
-  out.spelling = shape.spelling;
+  out.spelling = shape.spelling | html;
   out.pathStart = shape.pathStart;
   const std::u16string_view raw = value.substr(shape.pathStart);
   if (HasEscape(raw)) out.spelling |= kSpellingEncoded;
@@ -193,12 +225,7 @@ bool ParseReference(std::u16string_view value, ParsedReference& out) {
     out.path = DecodePercentLeniently(raw);
   }
   if (!local) std::replace(out.path.begin(), out.path.end(), u'/', u'\\');
-  // A browser reads the HTML first: the "#" of a character reference (&#38;)
-  // is no fragment.
-  size_t cut = raw.find_first_of(u"#?");
-  while (cut != std::u16string_view::npos && cut > 0 && raw[cut] == u'#' && raw[cut - 1] == u'&') {
-    cut = raw.find_first_of(u"#?", cut + 1);
-  }
+  const size_t cut = raw.find_first_of(u"#?");
   out.browserLength = cut == std::u16string_view::npos
                           ? out.path.size()
                           : DecodePercentLeniently(raw.substr(0, cut)).size();
@@ -206,6 +233,8 @@ bool ParseReference(std::u16string_view value, ParsedReference& out) {
 }
 
 bool RawReferencePath(std::u16string_view value, size_t& pathStart, bool& local) {
+  // A character reference is decoded first: ParseReference is the way then.
+  if (value.find(u'&') != std::u16string_view::npos) return false;
   // The common heads at once; then as ParseReference decides, in the same
   // order.
   const int common = CommonHead(value, pathStart);
@@ -214,17 +243,25 @@ bool RawReferencePath(std::u16string_view value, size_t& pathStart, bool& local)
     return true;
   }
   if (common == static_cast<int>(kUrlForm)) {
+    // Escapes to decode, or a fragment or query that cuts what a page follows.
     local = false;
-    return value.find(u'%', pathStart) == std::u16string_view::npos;
+    return value.find_first_of(u"%#?", pathStart) == std::u16string_view::npos;
   }
-  if (FitsForm(kReferenceForms[kPathForm], value) || LocalAt(value)) {
+  if (FitsForm(kReferenceForms[kPathForm], value)) {
     pathStart = 0;
-    local = value[0] == u'/';
+    local = false;
     return true;
+  }
+  if (LocalAt(value)) {
+    // A local path is read as a page reads it: escapes decoded, cut at "#"
+    // or "?".
+    pathStart = 0;
+    local = true;
+    return value.find_first_of(u"%#?") == std::u16string_view::npos;
   }
   UrlShape shape{};
   if (!ShapeOfUrl(value, shape)) return false;
-  if (value.find(u'%', shape.pathStart) != std::u16string_view::npos) return false;
+  if (value.find_first_of(u"%#?", shape.pathStart) != std::u16string_view::npos) return false;
   pathStart = shape.pathStart;
   local = (shape.spelling & kSpellingLocal) != 0;
   return true;

@@ -23,29 +23,42 @@ enum SpellingBit : unsigned {
   kSpellingOneSlash = 1u << 2,   // file:/D:/
   kSpellingBackslash = 1u << 3,  // file:///D:\ (a "\" after the drive)
   kSpellingLocal = 1u << 4,      // a folder of this machine, not a Windows path
+  kSpellingHtml = 1u << 5,       // an HTML character reference in the value (A&amp;B)
 };
 
 // Report names, one per bit; a reference with none of them is "standard".
 inline constexpr std::string_view kStandardSpelling = "standard";
-inline constexpr std::array<std::pair<SpellingBit, std::string_view>, 5> kSpellingNames = {{
+inline constexpr std::array<std::pair<SpellingBit, std::string_view>, 6> kSpellingNames = {{
     {kSpellingEncoded, "percent-encoded"},
     {kSpellingLocalhost, "localhost"},
     {kSpellingOneSlash, "file:/"},
     {kSpellingBackslash, "backslashes"},
     {kSpellingLocal, "local folder"},
+    {kSpellingHtml, "character references"},
 }};
 
+// What a value names, read as a page reads it: HTML character references
+// decoded first (&amp; is "&", &quot; is a quotation mark), then the path
+// behind the scheme and host, escapes decoded. The one reading: the census,
+// the picture check and search, and the run's last stage all take a value's
+// folder and file from here.
 struct ParsedReference {
   size_t form = 0;        // kPathForm or kUrlForm
   unsigned spelling = 0;  // SpellingBit values; 0 for the standard spelling
-  size_t pathStart = 0;   // where the path begins in the value, behind scheme and host
+  // Where the path begins in the value (in `decoded` when the value holds
+  // character references), behind scheme and host.
+  size_t pathStart = 0;
   // The path the value names: for a drive, a Windows path ("\" between
   // components, escapes decoded); for a local folder, the local path as
   // written behind the scheme (decoded), with whatever separators it holds.
   std::u16string path;
-  // How much of path a browser follows: a file URL is cut at its first raw
-  // "#" (a fragment) or "?" (a query). The whole path for the path form.
+  // How much of path a browser follows: a file URL, and a local path (which
+  // a page resolves as a URL), is cut at its first "#" (a fragment) or "?"
+  // (a query). The whole path for a drive's path form.
   size_t browserLength = std::u16string::npos;
+  // The value with its character references decoded; empty when it holds
+  // none (kSpellingHtml unset). Kept for reuse of its storage.
+  std::u16string decoded;
 };
 
 // A spelling name (kStandardSpelling, kSpellingNames) as the seller reads
@@ -116,8 +129,10 @@ bool ParseReference(std::u16string_view value, ParsedReference& out);
 
 // Where the path of value begins, as ParseReference reads it, without
 // building the path: true when its path is value's units from pathStart on
-// (but that a drive's file URL has "\" for "/" there): a path form, or a
-// file URL without "%" in its path. false when ParseReference finds no picture, or
+// (but that a drive's file URL has "\" for "/" there): a drive's path form,
+// or a local path or a file URL without "%", "#" or "?" in its path (escapes
+// to decode, a fragment or query that cuts it), none of them holding "&" (a
+// character reference). false when ParseReference finds no picture, or
 // would decode the path: ParseReference is the way then. local: the spelling
 // is kSpellingLocal.
 bool RawReferencePath(std::u16string_view value, size_t& pathStart, bool& local);

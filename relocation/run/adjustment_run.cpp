@@ -8,21 +8,15 @@
 
 #include "core/background_sink.h"
 #include "core/error.h"
-#include "core/find_unit.h"
-#include "core/freplace.h"
 #include "core/path_helpers.h"
 #include "core/platform.h"
-#include "core/stream_replace.h"
 #include "core/utf.h"
 #include "core/utf16_reader.h"
 #include "core/utf16_writer.h"
 #include "relocation/references/reference_forms.h"
-#include "relocation/references/reference_scan.h"
 #include "relocation/references/reference_spelling.h"
 #include "relocation/run/backup.h"
-#include "relocation/run/first_of_replacer.h"
-#include "relocation/run/occurrences_in_references.h"
-#include "relocation/run/respelling_pass.h"
+#include "relocation/run/run_pipeline.h"
 #include "relocation/run/run_summary.h"
 #include "relocation/run/run_texts.h"
 
@@ -60,37 +54,6 @@ bool SameFolder(std::u16string_view a, std::u16string_view b) {
 
 bool OnlySeparators(std::u16string_view folder) {
   return folder.find_first_not_of(u"\\/") == std::u16string_view::npos;
-}
-
-// The sweep over a local old folder: its URL form as the run writes it
-// (escaped), as earlier runs wrote it (only spaces escaped), then its path
-// form, which occurs inside both.
-std::vector<FirstOfReplacer::Pattern> LocalFolderPatterns(
-    std::u16string_view oldFolder, const std::array<FormTexts, kFormCount>& texts) {
-  std::vector<FirstOfReplacer::Pattern> patterns;
-  const std::u16string escaped = LoadableUrlFolderText(oldFolder);
-  patterns.push_back({escaped, texts[kUrlForm].replacement});
-  if (texts[kUrlForm].find != escaped) {
-    patterns.push_back({texts[kUrlForm].find, texts[kUrlForm].replacement});
-  }
-  patterns.push_back({texts[kPathForm].find, texts[kPathForm].replacement});
-  return patterns;
-}
-
-// Per form, from the sweep's counts per pattern: the last pattern is the
-// path form, the others the URL form.
-std::array<int64_t, kFormCount> LocalFolderCounts(const std::vector<int64_t>& perPattern) {
-  std::array<int64_t, kFormCount> counts{};
-  for (size_t i = 0; i + 1 < perPattern.size(); ++i) counts[kUrlForm] += perPattern[i];
-  counts[kPathForm] = perPattern.back();
-  return counts;
-}
-
-void StopIfCancelled(const RunOptions& options, Language language) {
-  if (options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed)) {
-    throw Cancelled(language == Language::Chinese ? "已取消：CSV 未作改动"
-                                                  : "Cancelled: the CSV file was not changed");
-  }
 }
 
 // The end of a dry run: only the length of the new text matters.
@@ -132,14 +95,13 @@ RunReport RunAdjustment(const FormValues& values, Trigger& trigger, Messages& me
     messages.ShowInformation(SameFolderMessage(language, oldFolder), kWindowCaption);
     return report;
   }
-  const std::array<FormTexts, kFormCount> texts = FindAndReplacementTexts(oldFolder, newFolder);
 
-  // Reader -> one pass per form, in the table's order -> the other spellings
-  // of the old folder -> the CSV's replacement, which is created only when
-  // the first unit of the new text reaches it. The writing happens on a
-  // thread of its own, so that the disk works while the rest of the CSV is
-  // read and replaced. Nothing is in place of the CSV, and no backup made,
-  // before the whole new text is known to change something.
+  // Reader -> the passes -> the last stage -> the CSV's replacement, which
+  // is created only when the first unit of the new text reaches it
+  // (RunPipeline). The writing happens on a thread of its own, so that the
+  // disk works while the rest of the CSV is read and replaced. Nothing is in
+  // place of the CSV, and no backup made, before the whole new text is known
+  // to change something.
   CountingSink counter;
   // The backup is copied from the CSV after the new text is complete: the
   // CSV's pages stay cached for it.
@@ -166,89 +128,15 @@ RunReport RunAdjustment(const FormValues& values, Trigger& trigger, Messages& me
     writing.emplace(writer, bufferUnits);
   }
   TextSink& written = writing ? static_cast<TextSink&>(*writing) : writer;
-  RespellingPass respelling(oldFolder, newFolder,
-                            options.dryRun ? static_cast<TextSink&>(counter) : written, report,
-                            checker ? &*checker : nullptr);
-  // Built from the last pass to the first, each handing on to the next. A
-  // local old folder's path form occurs inside its URL form, so there the
-  // forms are replaced in one sweep instead (FirstOfReplacer).
-  const bool localOld = IsLocalFolder(oldFolder);
-  std::array<std::optional<StreamReplacer>, kFormCount> passes;
-  std::optional<FirstOfReplacer> oneSweep;
-  std::vector<FirstOfReplacer::Pattern> sweep;
-  // The last stage works on a thread of its own, beside the writes, so that
-  // the reading thread keeps only the passes. A dry run writes nothing, and
-  // its reading thread also counts the occurrences inside references: there
-  // the passes after the first run on the last stage's thread as well.
-  // Declared after the passes, so that its thread ends before they go.
-  std::optional<BackgroundSink> background;
-  const size_t firstPassBehind = options.dryRun ? size_t{1} : size_t{kFormCount};
-  if (localOld) {
-    sweep = LocalFolderPatterns(oldFolder, texts);
-    background.emplace(respelling, bufferUnits);
-    oneSweep.emplace(sweep, *background, bufferUnits);
-  } else {
-    TextSink* next = &respelling;
-    for (size_t form = kFormCount; form-- > 0;) {
-      if (form + 1 == firstPassBehind) {
-        background.emplace(*next, bufferUnits);
-        next = &*background;
-      }
-      // A pass behind the last stage's thread copies in the pieces that
-      // come to it: the reading thread fills them again.
-      passes[form].emplace(texts[form].find, texts[form].replacement, false, *next, bufferUnits,
-                           form >= firstPassBehind);
-      next = &*passes[form];
-    }
-  }
-  std::optional<OccurrencesInReferences> inReferences;
-  if (options.dryRun) inReferences.emplace(texts, localOld ? &sweep : nullptr);
-  if (inReferences) inReferences->Feed(std::u16string_view(&first, 1));
-  uint64_t readUnits = 1;
   int64_t occurrences = 0;
-  if (oneSweep) {
-    oneSweep->Append(&first, 1);
-    std::u16string buffer(bufferUnits, u'\0');
-    size_t got = 0;
-    while ((got = reader.Read(buffer.data(), buffer.size())) > 0) {
-      if (inReferences) inReferences->Feed(std::u16string_view(buffer.data(), got));
-      oneSweep->Append(buffer.data(), got);
-      readUnits += got;
-      StopIfCancelled(options, language);
-      if (options.progress) options.progress(readUnits, totalUnits);
-    }
-    oneSweep->Finish();
-    report.occurrences = LocalFolderCounts(oneSweep->Occurrences());
-    for (const int64_t count : report.occurrences) occurrences += count;
-  } else {
-    StreamReplacer& firstPass = *passes[0];
-    firstPass.Append(&first, 1);
-    // The rest is read straight into the first pass's buffer, which moves on
-    // as it fills.
-    size_t got = 0;
-    while ((got = reader.Read(firstPass.FreeSpace(), firstPass.FreeUnits())) > 0) {
-      if (inReferences) inReferences->Feed(std::u16string_view(firstPass.FreeSpace(), got));
-      firstPass.Appended(got);
-      readUnits += got;
-      StopIfCancelled(options, language);
-      if (options.progress) options.progress(readUnits, totalUnits);
-    }
-    // Each pass's end reaches the next one; those behind the last stage's
-    // thread finish once it has everything before them.
-    for (size_t form = 0; form < kFormCount; ++form) {
-      if (form == firstPassBehind) background->Finish();
-      passes[form]->Finish();
-      report.occurrences[form] = passes[form]->Occurrences();
-      occurrences += report.occurrences[form];
-    }
+  {
+    RunPipeline pipeline(oldFolder, newFolder,
+                         options.dryRun ? static_cast<TextSink&>(counter) : written, report,
+                         checker ? &*checker : nullptr, options.dryRun, bufferUnits);
+    occurrences = pipeline.Stream(reader, first, totalUnits, options);
   }
-  if (oneSweep || firstPassBehind == kFormCount) background->Finish();
-  respelling.Finish();
   if (writing) writing->Finish();
   if (checker) report.pictures = checker->Tally();
-  if (inReferences) {
-    report.occurrencesOutsideReferences = std::max<int64_t>(0, occurrences - inReferences->Total());
-  }
 
   if (occurrences + report.respelledTotal == 0) {
     // The writer's temporary, if any, goes with it: the CSV stays untouched.

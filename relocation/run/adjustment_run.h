@@ -2,11 +2,13 @@
 // relocation/run/: the start command.
 //   in:  the form values (CSV, old and new folder, backup choice), a progress
 //        and cancel callback;
-//   out: the backup (backup), the CSV rewritten by the two passes of core's
-//        stream replace and the last stage over the other spellings
-//        (respelling_pass), and what to tell the seller (run_summary,
-//        run_texts). Takes references/ for the forms and census/ for the
-//        picture check after the write. restore puts the newest backup back.
+//   out: the backup (backup), the CSV rewritten through the stages that
+//        run_pipeline assembles (core's stream replace per form, then the
+//        last stage over the other spellings, respelling_pass), whether the
+//        run is done (run_verdict: one verdict, from the text as written) and
+//        what to tell the seller (run_summary, run_texts). Takes references/
+//        for the one reading of a value and census/ for the picture check.
+//        restore puts the newest backup back.
 //
 // The adjustment run: the start command's work, told without widgets.
 #include <array>
@@ -103,6 +105,10 @@ struct RunReport {
   // Of those, the ones whose folder on this machine does not exist and the
   // ones naming the old folder's pictures in the other kind of folder.
   LeftAloneTally leftAlone;
+  // Values that look local but that no run rewrites here (UNC paths,
+  // file://host/..., D:/... without file:///), and the first few as written.
+  int64_t notRewritable = 0;
+  std::vector<std::u16string> notRewritableExamples;
   // The new folder is a folder of this machine that does not exist: the CSV
   // was written as asked, but its pictures cannot load.
   bool newFolderMissing = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/path_helpers.h"
+#include "relocation/references/html_references.h"
 #include "relocation/references/reference_forms.h"
 
 namespace picrelink {
@@ -87,6 +88,15 @@ RespellingPass::RespellingPass(std::u16string_view oldFolder, std::u16string_vie
 }
 
 bool RespellingPass::Take(const FoundReference& found) {
+  if (found.kind == kUnrewritable) {
+    // Looks local, but no run rewrites it here: it keeps the seller's pages
+    // from being done.
+    ++report_.notRewritable;
+    if (report_.notRewritableExamples.size() < kReportExamples) {
+      report_.notRewritableExamples.emplace_back(found.value.substr(0, 260));
+    }
+    return false;
+  }
   size_t nameStart = 0;
   if (!rememberFolders_ || found.truncated || !FolderVerdicts::SplitName(found.value, nameStart)) {
     TakeParsed(found, nullptr, 0);
@@ -168,7 +178,7 @@ bool RespellingPass::TakeParsed(const FoundReference& found, FolderVerdict* lear
   }
   if (beginsOld) {
     // Not remembered: what is done here depends on the whole value.
-    if (parsed_.form == kUrlForm && !found.truncated) {
+    if (!found.truncated) {
       const unsigned spelling = parsed_.spelling;
       std::u16string respelled = Respell(found.value);
       if (!respelled.empty()) {
@@ -234,10 +244,31 @@ bool RespellingPass::CheckParsed(FolderVerdict* learn, size_t pathFolderUnits) {
 
 std::u16string RespellingPass::Respell(std::u16string_view value) {
   if (newFolder_.empty()) return {};
+  // The value as a page reads it (parsed_ read it so), and for each of its
+  // units where it ends in value: the folder part is found in what a page
+  // reads and replaced where it stands in value, the rest kept as written.
+  std::u16string_view text = value;
+  std::basic_string<uint32_t> htmlEnds;
+  std::u16string decodedHtml;
+  const bool html = (parsed_.spelling & kSpellingHtml) != 0;
+  if (html) {
+    decodedHtml = DecodeHtmlReferences(value, &htmlEnds);
+    text = decodedHtml;
+  }
   const size_t pathStart = parsed_.pathStart;
-  const std::u16string_view raw = value.substr(pathStart);
+  // The scheme and host are written as they stand: no reference among them.
+  if (html && pathStart > 0 && htmlEnds[pathStart - 1] != pathStart) return {};
+  const std::u16string_view raw = text.substr(pathStart);
+  const bool local = (parsed_.spelling & kSpellingLocal) != 0;
+  // A drive's path form is read unit for unit; a URL and a local path have
+  // their escapes decoded.
+  const bool escapes = parsed_.form == kUrlForm || local;
   std::basic_string<uint32_t> rawEnds;
-  DecodePercentLeniently(raw, &rawEnds);
+  if (escapes) {
+    DecodePercentLeniently(raw, &rawEnds);
+  } else {
+    for (size_t i = 1; i <= raw.size(); ++i) rawEnds.push_back(static_cast<uint32_t>(i));
+  }
   const std::u16string_view folder =
       oldFolder_.size() > 1 && (oldFolder_.back() == u'\\' || oldFolder_.back() == u'/')
           ? std::u16string_view(oldFolder_).substr(0, oldFolder_.size() - 1)
@@ -245,16 +276,30 @@ std::u16string RespellingPass::Respell(std::u16string_view value) {
   if (folder.empty() || rawEnds.size() < folder.size()) return {};
   const size_t rawEnd = rawEnds[folder.size() - 1];
   // The folder part must end with a whole character, not inside an escape
-  // sequence of one.
+  // sequence of one, nor inside a character reference.
   if (folder.size() < rawEnds.size() && rawEnds[folder.size()] == rawEnd) return {};
-  const std::u16string_view oldPart = raw.substr(0, rawEnd);
+  size_t valueEnd = pathStart + rawEnd;
+  if (html) {
+    const size_t end = valueEnd;
+    valueEnd = htmlEnds[end - 1];
+    if (end < htmlEnds.size() && htmlEnds[end] == valueEnd) return {};
+  }
+  const std::u16string_view oldPart = value.substr(pathStart, valueEnd - pathStart);
+  std::u16string result(value.substr(0, pathStart));
+  if (parsed_.form == kPathForm) {
+    result += LoadablePathFolderText(newFolder_);
+    result += value.substr(valueEnd);
+    return result;
+  }
   const bool backslashes = oldPart.find(u'\\') != std::u16string_view::npos;
   const char16_t separator = backslashes ? u'\\' : u'/';
-  std::u16string result(value.substr(0, pathStart));
   // A local folder's own "/" would make a host of its first component behind
-  // file:/ or file://localhost/: the scheme part's "/" stands for it.
+  // file:/ or file://localhost/ when the old path was a drive's (D:/...),
+  // which the scheme part's "/" leads: that "/" stands for it then. An old
+  // local path brought its own "/" (file:///srv/..., file:////srv/...).
   std::u16string_view folderText = newFolder_;
-  if (folderText.starts_with(u'/') && !result.empty() && result.back() == u'/') {
+  if (folderText.starts_with(u'/') && !oldPart.starts_with(u'/') && !result.empty() &&
+      result.back() == u'/') {
     folderText.remove_prefix(1);
   }
   if (oldPart.find(u'%') != std::u16string_view::npos) {
@@ -266,7 +311,7 @@ std::u16string RespellingPass::Respell(std::u16string_view value) {
     }
     result += plain;
   }
-  result += raw.substr(rawEnd);
+  result += value.substr(valueEnd);
   return result;
 }
 

@@ -67,8 +67,14 @@ class RespellingPass : public TextSink {
   LeftAloneCheck leftAlone_;
   // The scan with its classifier and sink inlined: it calls them for every
   // reference of the text.
+  // A value that looks local but that no run rewrites here (UNC, a host of
+  // its own, D:/ without a scheme): counted, never rewritten.
+  static constexpr int kUnrewritable = static_cast<int>(kFormCount);
   struct ClassifyHead {
-    int operator()(std::u16string_view head) const { return ClassifySpelledHead(head); }
+    int operator()(std::u16string_view head) const {
+      const int form = ClassifySpelledHead(head);
+      return form == kNotAReference && IsUnrewritableHead(head) ? kUnrewritable : form;
+    }
   };
   struct TakeFound {
     RespellingPass* pass;

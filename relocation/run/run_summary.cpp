@@ -5,6 +5,7 @@
 #include "core/platform.h"
 #include "core/utf.h"
 #include "relocation/grouped_number.h"
+#include "relocation/run/run_verdict.h"
 
 namespace picrelink {
 namespace {
@@ -36,7 +37,7 @@ std::u16string Chinese(const RunReport& report) {
                         Number(report.occurrences[kPathForm]) + u" 处，网址形式 " +
                         Number(report.occurrences[kUrlForm]) + u" 处";
   if (report.respelledTotal > 0) {
-    text += u"，另有其他写法的网址 " + Number(report.respelledTotal) + u" 处";
+    text += u"，另有其他写法的引用 " + Number(report.respelledTotal) + u" 处";
   }
   text += u"（按出现次数计，图片引用之外的文字里的也在内）。";
   if (!report.backup.empty()) {
@@ -67,6 +68,10 @@ std::u16string Chinese(const RunReport& report) {
             Examples(alone.otherKindFolders, Language::Chinese) +
             u"），未作改动；请以该目录为“CSV中描述图片位置”再调整一次。";
   }
+  if (report.notRewritable > 0) {
+    text += u"\n注意：另有 " + Number(report.notRewritable) + u" 处引用的写法无法在此改写（" +
+            Examples(report.notRewritableExamples, Language::Chinese) + u"），未作改动。";
+  }
   if (report.newFolderMissing) {
     text +=
         u"\n注意：新目录不存在，引用已改为指向它，但图片无法显示；请把图片放到该目录，"
@@ -91,7 +96,7 @@ std::u16string English(const RunReport& report) {
                         Number(report.occurrences[kPathForm]) + u" in path form, " +
                         Number(report.occurrences[kUrlForm]) + u" in URL form";
   if (report.respelledTotal > 0) {
-    text += u", and " + Number(report.respelledTotal) + u" URLs spelled otherwise";
+    text += u", and " + Number(report.respelledTotal) + u" references spelled otherwise";
   }
   text += u" (counted by occurrence, text outside picture references included).";
   if (!report.backup.empty()) {
@@ -127,6 +132,11 @@ std::u16string English(const RunReport& report) {
             Examples(alone.otherKindFolders, Language::English) +
             u") and were left alone; run again with that folder as the folder named in the CSV.";
   }
+  if (report.notRewritable > 0) {
+    text += u"\nNote: " + Number(report.notRewritable) +
+            u" references name pictures in a way no run rewrites here (" +
+            Examples(report.notRewritableExamples, Language::English) + u") and were left alone.";
+  }
   if (report.newFolderMissing) {
     text +=
         u"\nNote: the new folder does not exist: the references now point there, but their "
@@ -150,8 +160,14 @@ std::u16string English(const RunReport& report) {
 }  // namespace
 
 std::u16string SuccessMessage(const RunReport& report, Language language) {
-  return std::u16string(kSuccessMessage) + u"\n" +
-         (language == Language::Chinese ? Chinese(report) : English(report));
+  std::u16string text(kSuccessMessage);
+  // The run's verdict, before its counts: done, or what keeps it from it.
+  if (!RunDone(report)) {
+    text += language == Language::Chinese ? u"\n需要查看：下面的“注意”说明哪些引用还没有完成。"
+                                          : u"\nNeeds a look: the notes below say which "
+                                            u"references are not done.";
+  }
+  return text + u"\n" + (language == Language::Chinese ? Chinese(report) : English(report));
 }
 
 }  // namespace picrelink

@@ -35,6 +35,38 @@ std::u16string SuggestionLine(const PictureSuggestion& suggestion, std::u16strin
          u"\" takes that folder.";
 }
 
+std::u16string SearchGapsLine(const PictureSearch& search, Language language) {
+  std::u16string line;
+  switch (search.stop) {
+    case SearchStop::Complete:
+      break;
+    case SearchStop::EntryLimit:
+      line = Zh(language)
+                 ? u"查找图片在列出 " + GroupedNumber(search.entries) +
+                       u" 个条目后停止，其余目录未查找。"
+                 : u"The search for the pictures stopped after " + GroupedNumber(search.entries) +
+                       u" entries; the folders past them were not searched.";
+      break;
+    case SearchStop::TimeLimit: {
+      const std::u16string seconds = GroupedNumber(PictureSearchLimits{}.time.count() / 1000);
+      line = Zh(language) ? u"查找图片 " + seconds + u" 秒后停止，其余目录未查找。"
+                          : u"The search for the pictures stopped after " + seconds +
+                                u" s; the folders not listed by then were not searched.";
+      break;
+    }
+  }
+  if (search.unreadableFolders > 0) {
+    const std::u16string n = GroupedNumber(search.unreadableFolders);
+    const bool one = search.unreadableFolders == 1;
+    if (!line.empty() && !Zh(language)) line += u" ";
+    line += Zh(language) ? u"查找图片时有 " + n + u" 个目录无法读取，其中的图片未计入。"
+                         : u"The search for the pictures could not read " + n +
+                               (one ? u" folder; pictures in it were not counted."
+                                    : u" folders; pictures in them were not counted.");
+  }
+  return line;
+}
+
 std::u16string RestoreQuestion(std::u16string_view csv, std::u16string_view backup,
                                Language language) {
   if (Zh(language)) {

@@ -22,6 +22,11 @@ inline constexpr std::u16string_view kRestoreBackup = u"恢复备份";
 std::u16string SuggestionLine(const PictureSuggestion& suggestion, std::u16string_view csvFolder,
                               int32_t currentLevel, Language language);
 
+// One line of the status when the search did not see the whole package: it
+// stopped at its entry or time limit, or folders could not be read. Empty
+// otherwise. Pictures may be where it did not look, whatever it offers.
+std::u16string SearchGapsLine(const PictureSearch& search, Language language);
+
 // The question before a restore puts backup back over csv.
 std::u16string RestoreQuestion(std::u16string_view csv, std::u16string_view backup,
                                Language language);

@@ -133,6 +133,12 @@ std::u16string StatusText(const StatusInput& input, Language language) {
             u"\n";
   }
   text += CensusLine(*input.check, language) + notRewritable;
+  // Last: where the search did not look, so that its offer, or the lack of
+  // one, is not read as the whole package's word.
+  if (input.search) {
+    const std::u16string gaps = SearchGapsLine(*input.search, language);
+    if (!gaps.empty()) text += u"\n" + gaps;
+  }
   return text;
 }
 

@@ -521,9 +521,14 @@ TEST_F(CliTest, RelocateExitsWithFourWhenSomethingNeedsALook) {
   const Case cases[] = {
       {"every picture there", u"file:///D:/old/item/b.jpg", 0, ""},
       {"a picture missing", u"file:///D:/old/item/c.jpg", 4, "1 picture is missing under"},
-      // No pass rewrites a path with "/" inside.
-      {"a reference left over", u"D:\\old/item\\b.jpg", 4,
+      // No pass rewrites a path with "/" inside, and one longer than any
+      // path is not respelled either.
+      {"a reference left over", u"D:\\old/item\\" + std::u16string(40000, u'b'), 4,
        "1 reference still names the old folder"},
+      {"another folder left", u"E:\\other\\b.jpg", 4,
+       "1 reference names another folder and was left as it was"},
+      {"a form no run rewrites", u"D:/old/item/b.jpg", 4,
+       "1 reference names a picture in a way no run rewrites here"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -540,8 +545,8 @@ TEST_F(CliTest, RelocateExitsWithFourWhenSomethingNeedsALook) {
   }
 }
 
-// A run with something in every part of its report: a URL in another
-// spelling, a reference that stays, another folder and a missing picture.
+// A run with something in every part of its report: a URL and a path in
+// other spellings, another folder and a missing picture.
 class RunReportTest : public CliTest {
  protected:
   void SetUp() override {
@@ -572,14 +577,16 @@ TEST_F(RunReportTest, JsonHoldsTheWholeReport) {
   // The success message goes into the object, not before it.
   EXPECT_EQ(o["message"].get<std::string>().rfind("调整成功！", 0), 0u);
   EXPECT_EQ(o["rewritten"], Json({{"total", 2}, {"path", 1}, {"url", 1}}));
-  EXPECT_EQ(o["respelled"]["total"], 1);
+  EXPECT_EQ(o["respelled"]["total"], 2);
   EXPECT_EQ(o["respelled"]["percent-encoded"], 1);
-  EXPECT_EQ(o["leftovers"],
-            Json({{"count", 1}, {"examples", Json::array({"D:\\old/item\\e.jpg"})}}));
+  EXPECT_EQ(o["respelled"]["standard"], 1);
+  EXPECT_EQ(o["leftovers"], Json({{"count", 0}, {"examples", Json::array()}}));
   EXPECT_EQ(o["other_folders"], Json({{"references", 1}, {"folders", Json::array({"E:\\other"})}}));
-  EXPECT_EQ(o["pictures"]["checked"], 3);
+  EXPECT_EQ(o["not_rewritable"], Json({{"count", 0}, {"examples", Json::array()}}));
+  EXPECT_EQ(o["pictures"]["checked"], 4);
   EXPECT_EQ(o["pictures"]["found"], 2);
-  EXPECT_EQ(o["pictures"]["missing_examples"], Json::array({newFolder + sep + "c.jpg"}));
+  EXPECT_EQ(o["pictures"]["missing_examples"],
+            Json::array({newFolder + sep + "c.jpg", newFolder + sep + "e.jpg"}));
 }
 
 TEST_F(RunReportTest, LinesFollowTheCountOfRewrittenReferences) {
@@ -589,17 +596,16 @@ TEST_F(RunReportTest, LinesFollowTheCountOfRewrittenReferences) {
   EXPECT_EQ(r.out,
             "调整成功！\n"
             "Rewritten: 1 path-form and 1 URL-form references.\n"
-            "Respelled: 1 file URL in other spellings (percent-encoded 1).\n"
-            "Left over: 1 reference still names the old folder:\n"
-            "  D:\\old/item\\e.jpg\n"
+            "Respelled: 2 references in other spellings (percent-encoded 1, standard 1).\n"
             "Left alone: 1 reference to other folders:\n"
             "  E:\\other\n"
-            "Pictures: 3 checked, 2 found, 1 missing\n"
+            "Pictures: 4 checked, 2 found, 2 missing\n"
             "Missing:\n"
             "  " +
-                newFolder + sep + "c.jpg\n");
+                newFolder + sep + "c.jpg\n" + "  " + newFolder + sep + "e.jpg\n");
   EXPECT_EQ(r.err,
-            "Needs a look: 1 reference still names the old folder; 1 picture is missing under " +
+            "Needs a look: 1 reference names another folder and was left as it was; 2 pictures "
+            "are missing under " +
                 newFolder + ".\n");
 }
 

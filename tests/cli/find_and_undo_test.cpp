@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/report.h"
 #include "core/utf.h"
+#include "relocation/census/picture_search.h"
 #include "tests/support/cli_call.h"
 #include "tests/support/test_files.h"
 
@@ -102,6 +104,100 @@ TEST_F(FindAndUndoTest, NoSuggestionWhenTheProposalFindsThem) {
   EXPECT_EQ(json.status, 0);
   EXPECT_TRUE(Json::parse(json.out)["suggestion"].is_null()) << json.out;
   EXPECT_FALSE(Holds(Cli({"check", Arg(csv)}).out, "Pictures found under"));
+}
+
+// Only item1's pictures unpacked, flat, of a CSV that names item1 to item3:
+// the run at level 0 would find 3 of the 9, and the seller reads so.
+TEST_F(FindAndUndoTest, CountsAgainstEveryReferenceTheCsvNames) {
+  std::u16string listing = u"标题,描述\r\n";
+  for (const char16_t* item : {u"item1", u"item2", u"item3"}) {
+    for (const char16_t* picture : {u"1", u"2", u"3"}) {
+      listing += u"\"宝贝\",\"<img src=\"\"D:\\旧\\图片\\" + std::u16string(item) + u"\\" +
+                 picture + u".jpg\"\">\"\r\n";
+    }
+  }
+  WriteBytes(csv, test::Utf16FileBytes(listing));
+  Pictures({"宝贝图片/1.jpg", "宝贝图片/2.jpg", "宝贝图片/3.jpg"});
+
+  const Result json = Cli({"check", "--json", Arg(csv)});
+  const Json object = Json::parse(json.out);
+  EXPECT_EQ(object["pictures"]["checked"], 9);
+  const Json& suggestion = object["suggestion"];
+  ASSERT_TRUE(suggestion.is_object()) << json.out;
+  EXPECT_EQ(suggestion["level"], 0);
+  EXPECT_EQ(suggestion["checked"], 9);
+  EXPECT_EQ(suggestion["found"], 3);
+  const Result text = Cli({"check", Arg(csv)});
+  EXPECT_TRUE(
+      Holds(text.out, "Pictures found under " + Shown(shop / P("宝贝图片")) + ": 3/9 at level 0"))
+      << text.out;
+
+  const Result run = Cli({"auto", "--find-pictures", Arg(shop)});
+  EXPECT_TRUE(Holds(run.out, "3/9 pictures there (0 under the proposed folder)")) << run.out;
+}
+
+#ifndef _WIN32
+TEST_F(FindAndUndoTest, CheckSaysWhichFoldersTheSearchCouldNotRead) {
+  Pictures({"宝贝图片/宝贝/1.jpg", "宝贝图片/宝贝/2.jpg", "锁住/宝贝/1.jpg"});
+  fs::permissions(shop / P("锁住"), fs::perms::none);
+  std::error_code listed;
+  const fs::directory_iterator probe(shop / P("锁住"), listed);
+  if (!listed) GTEST_SKIP() << "the superuser lists any folder";
+
+  const Json object = Json::parse(Cli({"check", "--json", Arg(csv)}).out);
+  EXPECT_EQ(object["picture_search"]["unreadable_folders"], 1) << object.dump();
+  EXPECT_EQ(object["picture_search"]["stop"], "complete") << object.dump();
+  EXPECT_EQ(object["suggestion"]["found"], 2) << object.dump();
+  const Result text = Cli({"check", Arg(csv)});
+  EXPECT_TRUE(Holds(text.out,
+                    "\nThe search for the pictures could not read 1 folder; pictures in it were "
+                    "not counted\n"))
+      << text.out;
+}
+#endif
+
+// How far the search got, as check prints it: the limit it stopped at and
+// the folders it could not read, each its own line and key.
+TEST(SearchReport, SaysWhereTheSearchDidNotLook) {
+  const struct {
+    const char* what;
+    SearchStop stop;
+    int64_t unreadable;
+    std::string stopName;
+    std::string lines;
+  } cases[] = {
+      {"complete", SearchStop::Complete, 0, "complete", ""},
+      {"entry limit", SearchStop::EntryLimit, 0, "entry_limit",
+       "The search for the pictures stopped after 200,000 entries; the folders past them were not "
+       "searched\n"},
+      {"time limit", SearchStop::TimeLimit, 0, "time_limit",
+       "The search for the pictures stopped after 2 s; the folders not listed by then were not "
+       "searched\n"},
+      {"one unreadable", SearchStop::Complete, 1, "complete",
+       "The search for the pictures could not read 1 folder; pictures in it were not counted\n"},
+      {"both", SearchStop::EntryLimit, 1234, "entry_limit",
+       "The search for the pictures stopped after 200,000 entries; the folders past them were not "
+       "searched\nThe search for the pictures could not read 1,234 folders; pictures in them "
+       "were not counted\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PictureSearch search;
+    search.stop = c.stop;
+    search.entries = 200000;
+    search.unreadableFolders = c.unreadable;
+    std::ostringstream out;
+    cli::PrintSuggestion(out, search, 1, true, Language::English);
+    EXPECT_EQ(out.str(), c.lines);
+    EXPECT_EQ(
+        Json::parse(cli::SearchJson(search).dump()),
+        (Json{{"stop", c.stopName}, {"entries", 200000}, {"unreadable_folders", c.unreadable}}));
+  }
+  PictureSearch unreadable;
+  unreadable.unreadableFolders = 3;
+  std::ostringstream chinese;
+  cli::PrintSuggestion(chinese, unreadable, 1, true, Language::Chinese);
+  EXPECT_EQ(chinese.str(), "查找图片时有 3 个目录无法读取，其中的图片未计入\n");
 }
 
 struct FoundLayout {

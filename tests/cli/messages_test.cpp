@@ -96,13 +96,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Not rewritable here: 1", "1 reference names a picture in a way no run"},
                     {"无法在此改写：1 处", "1 处引用的写法无法在此改写"},
                     {"Not rewritable"}},
-        MessageCase{"relocate into a folder that is not there",
-                    {"relocate", "{csv}", "D:\\old\\pics", "{dir}/picz"},
-                    4,
-                    {"Warning: the new folder does not exist",
-                     "Needs a look: the new folder {dir}/picz does not exist."},
-                    {"调整成功！", "注意：新目录不存在", "需要查看：新目录 {dir}/picz 不存在。"},
-                    {"Warning", "Needs a look"}}));
+        MessageCase{
+            "relocate into a folder that is not there",
+            {"relocate", "{csv}", "D:\\old\\pics", "{dir}/picz"},
+            4,
+            {"Warning: the new folder does not exist",
+             "Needs a look: ", "; the new folder {dir}/picz does not exist."},
+            {"调整成功！", "注意：新目录不存在", "需要查看：", "；新目录 {dir}/picz 不存在。"},
+            {"Warning", "Needs a look"}}));
 
 // The next step after "Cannot create file ...": the folder when the folder
 // cannot be written, the CSV when the file is read-only.

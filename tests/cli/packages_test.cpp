@@ -231,17 +231,19 @@ INSTANTIATE_TEST_SUITE_P(
                      {Do::Move, "plain/pkg"},
                      {Do::Auto, "", 0, {"Rewritten: 2 path-form and 1 URL-form"}}},
                     {kRewritten}},
-        PackageCase{
-            "moved into a folder with #, % and ? in its name",
-            kPackageListing,
-            kPictures,
-            {{Do::Move, "店#2 50%off?/pkg"},
-             {Do::Auto, "", 0, {"Pictures: 3 checked, 3 found, 0 missing"}},
-             {Do::Check, "", 0, {"Pictures: 3 checked, 3 found, 0 missing"}}},
-            // The path form as the folder is named, the URL form escaped so
-            // that a browser follows it.
-            {{"{pkg}/pics\\item\\1.jpg", "file:///{dir}/店%232%2050%25off%3F/pkg/pics/item/2.jpg",
-              "{pkg}/pics\\item\\3.jpg"}}},
+        PackageCase{"moved into a folder with #, % and ? in its name",
+                    kPackageListing,
+                    kPictures,
+                    {{Do::Move, "店#2 50%off?/pkg"},
+                     {Do::Auto, "", 0, {"Pictures: 3 checked, 3 found, 0 missing"}},
+                     {Do::Check, "", 0, {"Pictures: 3 checked, 3 found, 0 missing"}}},
+                    // The path form as the folder is named, the URL form escaped so
+                    // that a browser follows it.
+                    // A page resolves the path form as a URL too: its "#", "%" and "?"
+                    // are escaped there as well.
+                    {{"{dir}/店%232 50%25off%3F/pkg/pics\\item\\1.jpg",
+                      "file:///{dir}/店%232%2050%25off%3F/pkg/pics/item/2.jpg",
+                      "{dir}/店%232 50%25off%3F/pkg/pics\\item\\3.jpg"}}},
         PackageCase{"picture names written as HTML writes them",
                     {"D:\\shop\\pics\\item\\a&amp;b.jpg", "file:///D:/shop/pics/item/c&#38;d.jpg",
                      "D:\\shop\\pics\\item\\e&#x26;f.jpg", "D:\\shop\\pics\\item\\caf&eacute;.jpg"},
@@ -264,7 +266,12 @@ INSTANTIATE_TEST_SUITE_P(
                        "  \\\\server\\share\\pics\\2.jpg\n  file://server/share/pics/3.jpg\n"
                        "  D:/shop/pics/item/4.jpg\n",
                        "Needs a look: 3 references name pictures in a way no run rewrites here"}},
-                     {Do::Auto, "", 0, {"Rewritten: 1 path-form and 0 URL-form"}}},
+                     // Written, but not done: the three still name the old place.
+                     {Do::Auto,
+                      "",
+                      4,
+                      {"Rewritten: 1 path-form and 0 URL-form",
+                       "Needs a look: 3 references name pictures in a way no run rewrites here"}}},
                     {{"{pkg}/pics\\item\\1.jpg", "\\\\server\\share\\pics\\2.jpg",
                       "file://server/share/pics/3.jpg", "D:/shop/pics/item/4.jpg",
                       "http://example.com/5.jpg"}}},

@@ -97,7 +97,8 @@ TEST_F(AdjustmentRunTest, RewritesBothFormsFoldingAsciiOnlyAndShowsSuccess) {
   EXPECT_EQ(report.leftovers, 0);
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(ToUtf8(messages.shown[0].text),
-            "调整成功！\n已改写原目录出现的位置：路径形式 2 处，网址形式 1 "
+            "调整成功！\n需要查看：下面的“注意”说明哪些引用还没有完成。\n"
+            "已改写原目录出现的位置：路径形式 2 处，网址形式 1 "
             "处（按出现次数计，图片引用之外的文字里的也在内）。\n注意：另有 2 "
             "处引用指向其他目录，未作改动（"
             "D:\\old）。\n注意：新目录不存在，引用已改为指向它，但图片无法显示；"

@@ -66,6 +66,16 @@ TEST(ReferenceSpellingTest, EverySpellingMetInListingFiles) {
       // An escape that is no UTF-8 stays as it is written.
       {u"file:///D:/100%/%FF.jpg", "url", "percent-encoded", u"D:\\100%\\%FF.jpg", u"D:\\100%",
        u"D:\\"},
+      // Character references are read as a page reads them, in either form.
+      {u"D:\\店铺\\A&amp;B\\item1\\a.jpg", "path", "character references",
+       u"D:\\店铺\\A&B\\item1\\a.jpg", u"D:\\店铺\\A&B\\item1", u"D:\\店铺\\A&B"},
+      {u"file:///D:/A&amp;B/%E5%9B%BE/a.jpg", "url", "percent-encoded+character references",
+       u"D:\\A&B\\图\\a.jpg", u"D:\\A&B\\图", u"D:\\A&B"},
+      {u"D:\\店&quot;铺\\a.jpg", "path", "character references", u"D:\\店\"铺\\a.jpg",
+       u"D:\\店\"铺", u"D:\\"},
+      // A drive's path form is read unit for unit: no escapes there.
+      {u"D:\\50%41off\\a.jpg", "path", "standard", u"D:\\50%41off\\a.jpg", u"D:\\50%41off",
+       u"D:\\"},
       // Not pictures of a drive: web addresses, UNC paths, drive letters with
       // slashes but no scheme, other hosts.
       {u"http://example.com/a.jpg", "", "", u"", u"", u""},
@@ -87,6 +97,11 @@ TEST(ReferenceSpellingTest, EverySpellingMetInListingFiles) {
        u"/srv"},
       {u"file://localhost/srv/pics/a.jpg", "url", "localhost+local folder", u"/srv/pics/a.jpg",
        u"/srv/pics", u"/srv"},
+      // A page resolves a local path as a URL: its escapes are decoded.
+      {u"/srv/x%41y%2350\\a.jpg", "path", "percent-encoded+local folder", u"/srv/xAy#50\\a.jpg",
+       u"/srv/xAy#50", u"/srv"},
+      {u"/srv/A&amp;B/a.jpg", "path", "local folder+character references", u"/srv/A&B/a.jpg",
+       u"/srv/A&B", u"/srv"},
 #endif
   };
   for (const SpellingCase& c : cases) {
@@ -106,6 +121,42 @@ TEST(ReferenceSpellingTest, EverySpellingMetInListingFiles) {
               ToUtf8(c.ownFolder));
     EXPECT_EQ(ToUtf8(parsed.path.substr(0, PictureFolderLength(parsed, true))),
               ToUtf8(c.upperFolder));
+  }
+}
+
+// How much of the path a page follows: a URL, and a local path, are cut at
+// their first "#" or "?" as a page reads them (after character references,
+// before escapes); a drive's path form is followed whole.
+TEST(ReferenceSpellingTest, APageFollowsThePathUpToItsFragmentOrQuery) {
+  const struct {
+    std::u16string value;
+    std::u16string followed;
+  } cases[] = {
+      {u"file:///D:/a#b/c.jpg", u"D:\\a"},
+      {u"file:///D:/a%23b/c.jpg", u"D:\\a#b\\c.jpg"},
+      {u"file:///D:/a&#38;b/c.jpg", u"D:\\a&b\\c.jpg"},
+      {u"file:///D:/a&#35;b/c.jpg", u"D:\\a"},
+      {u"file:///D:/%E5%9B%BE?x/c.jpg", u"D:\\图"},
+      {u"D:\\a#b\\c.jpg", u"D:\\a#b\\c.jpg"},
+#ifndef _WIN32
+      {u"/srv/a#b\\c.jpg", u"/srv/a"},
+      {u"/srv/%E5%9B%BE?b\\c.jpg", u"/srv/图"},
+      {u"/srv/a%23b\\c.jpg", u"/srv/a#b\\c.jpg"},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.value));
+    ParsedReference parsed;
+    ASSERT_TRUE(ParseReference(c.value, parsed));
+    EXPECT_EQ(ToUtf8(parsed.path.substr(0, parsed.browserLength)), ToUtf8(c.followed));
+    // The fast way to a path agrees: it declines whatever it cannot read raw.
+    size_t pathStart = 0;
+    bool local = false;
+    if (RawReferencePath(c.value, pathStart, local)) {
+      std::u16string raw(std::u16string_view(c.value).substr(pathStart));
+      if (!local) std::replace(raw.begin(), raw.end(), u'/', u'\\');
+      EXPECT_EQ(ToUtf8(raw), ToUtf8(parsed.path.substr(0, parsed.browserLength)));
+    }
   }
 }
 
@@ -317,6 +368,25 @@ TEST_F(CheckCsvTest, PicturesAreLookedForUnderTheNewFolderOnce) {
 }
 
 #ifndef _WIN32
+// References to local folders are looked for where they point, each folder
+// listed once, up to 64 folders: the 64th is checked like the first, and only
+// what lies beyond is passed over.
+TEST_F(CheckCsvTest, EachOfSixtyFourLocalFoldersIsChecked) {
+  MakeFile("图片/a.jpg");
+  std::u16string rows = CensusRow(u"D:\\店铺\\图片\\a.jpg");
+  for (int i = 1; i <= 65; ++i) {
+    const std::string name = "local" + std::to_string(i);
+    MakeFile(name + "/a.jpg");
+    rows += CensusRow(dir.Folder() + FromUtf8(name) + u"/a.jpg");
+  }
+  WriteCsv(rows);
+  const CheckResult result = CheckCsv(csv, u"0", dir.Folder() + u"图片");
+  ASSERT_TRUE(result.pictures.has_value());
+  EXPECT_EQ(result.pictures->checked, 65);
+  EXPECT_EQ(result.pictures->found, 65);
+  EXPECT_EQ(result.pictures->notChecked, 1);
+}
+
 TEST_F(CheckCsvTest, AfterARunTheLocalFolderIsTheDetectedOne) {
   MakeFile("图片/item1/a.jpg");
   MakeFile("图片/item1/b.jpg");

@@ -253,6 +253,28 @@ TEST(FolderVerdicts, RememberedCountsTellFolderPartsApart) {
   }
 }
 
+// A verdict is found only under its own folder part: parts that differ in
+// one unit, the last one included, at every length the compare takes apart
+// (short parts, and parts of eight units and more read eight at a time).
+TEST(FolderVerdicts, AVerdictIsFoundOnlyUnderItsOwnFolderPart) {
+  for (const size_t length : {2u, 7u, 8u, 9u, 15u, 16u, 17u, 40u}) {
+    std::u16string part(length - 1, u'a');
+    part += u'\\';
+    for (size_t at = 0; at < length; ++at) {
+      SCOPED_TRACE("length " + std::to_string(length) + ", unit " + std::to_string(at));
+      FolderVerdicts verdicts;
+      verdicts.Begin(part).otherFolderReferences = 7;
+      verdicts.Keep();
+      std::u16string other = part;
+      other[at] = at + 1 == length ? u'/' : u'b';
+      EXPECT_EQ(verdicts.Find(other), nullptr);
+      const FolderVerdict* same = verdicts.Find(part);
+      ASSERT_NE(same, nullptr);
+      EXPECT_EQ(same->otherFolderReferences, 7);
+    }
+  }
+}
+
 TEST(FolderVerdicts, SplitNameStopsAtUnitsThatCouldChangeADecision) {
   struct Case {
     std::u16string_view value;

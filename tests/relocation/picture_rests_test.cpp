@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 
 #include "core/utf.h"
@@ -17,25 +18,33 @@ namespace {
 
 struct PlainRests {
   int64_t references = 0;
+  int64_t alone = 0;
   size_t deepest = 0;
   std::map<std::u16string, int64_t> counts;
 };
 
-// Every reference read whole: its path decoded, its folder compared.
+// Every reference read whole, as the picture check reads it: its path
+// decoded and cut where a browser stops following a file URL, its folder
+// compared; a reference into the folder counts whether or not a rest is left
+// behind it (the check looks it up all the same).
 void TakePlain(std::u16string_view value, const std::array<std::u16string, 2>& oldFolders,
                std::array<PlainRests, 2>& levels) {
   ParsedReference parsed;
   if (!ParseReference(value, parsed) || (parsed.spelling & kSpellingLocal) != 0) return;
+  const std::u16string_view path = std::u16string_view(parsed.path).substr(0, parsed.browserLength);
+  std::array<bool, 2> into{};
   for (size_t level = 0; level < 2; ++level) {
     const std::u16string& folder = oldFolders[level];
-    if (folder.empty() || !PathBeginsWithFolder(parsed.path, folder, true)) continue;
-    std::u16string key;
-    AppendKey(std::u16string_view(parsed.path).substr(folder.size()), key);
-    if (key.empty()) continue;
+    if (folder.empty() || !PathBeginsWithFolder(path, folder, true)) continue;
+    into[level] = true;
     ++levels[level].references;
+    std::u16string key;
+    AppendKey(path.substr(std::min(path.size(), folder.size())), key);
+    if (key.empty()) continue;
     ++levels[level].counts[key];
     levels[level].deepest = std::max(levels[level].deepest, KeyComponents(key));
   }
+  if (into[0] != into[1]) ++levels[into[0] ? 0 : 1].alone;
 }
 
 TEST(PictureRestsProperty, CountsWhatReadingEveryReferenceCounts) {
@@ -47,8 +56,9 @@ TEST(PictureRestsProperty, CountsWhatReadingEveryReferenceCounts) {
       u"file://localhost/D:/a", u"file:///D:/a%20", u"D:\\", u"file:///", u"file://localhost/",
       // Nearly a drive: no letter, no separator behind it.
       u"1:\\a", u"file:///D:a", u"file:///1:/a"};
-  static const std::u16string kParts[] = {u"\\", u"/",  u"b",    u"B",     u"%41", u"%2F", u"%5C",
-                                          u"%",  u"图", u"\\\\", u"c.jpg", u"#",   u"?",   u":"};
+  static const std::u16string kParts[] = {u"\\",    u"/",   u"b", u"B",  u"%41",
+                                          u"%2F",   u"%5C", u"%", u"图", u"\\\\",
+                                          u"c.jpg", u"#",   u"?", u":",  u"&amp;"};
   // The folders the CSV names at each level, as detection gives them: a
   // drive's root (the only one with a separator at its end), another letter
   // case, "/" for "\", a name going on past another, none.
@@ -90,11 +100,21 @@ TEST(PictureRestsProperty, CountsWhatReadingEveryReferenceCounts) {
     SCOPED_TRACE(ToUtf8(trace) + "under " + ToUtf8(oldFolders[0]) + " and " +
                  ToUtf8(oldFolders[1]));
     for (size_t level = 0; level < 2; ++level) {
-      const std::map<std::u16string, int64_t> counts(levels[level].counts.begin(),
-                                                     levels[level].counts.end());
+      std::map<std::u16string, int64_t> counts;
+      std::set<size_t> places;
+      for (const auto& [key, rest] : levels[level].counts) {
+        counts[std::u16string(key)] = rest.references;
+        places.insert(rest.index);
+      }
       ASSERT_EQ(levels[level].references, plain[level].references);
+      ASSERT_EQ(levels[level].alone, plain[level].alone);
       ASSERT_EQ(levels[level].deepest, plain[level].deepest);
       ASSERT_EQ(counts, plain[level].counts);
+      // Each rest has a place of its own among the level's, from 0 on.
+      ASSERT_EQ(places.size(), counts.size());
+      if (!places.empty()) {
+        ASSERT_EQ(*places.rbegin(), places.size() - 1);
+      }
       counted += plain[level].references;
     }
   }

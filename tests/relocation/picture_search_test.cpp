@@ -181,6 +181,33 @@ INSTANTIATE_TEST_SUITE_P(Layouts, PictureSearchTest, testing::ValuesIn(Layouts()
                            return layout.param.name;
                          });
 
+#ifndef _WIN32
+// A folder that cannot be listed is counted, so that the seller hears that
+// pictures may be there, and the search goes on around it.
+TEST(PictureSearchUnreadable, CountsTheFoldersItCouldNotRead) {
+  TempDir dir;
+  const fs::path shop = dir.path() / P("店铺");
+  for (const char* file : {"宝贝图片/宝贝/1.jpg", "宝贝图片/宝贝/2.jpg", "锁住/宝贝/1.jpg"}) {
+    fs::create_directories((shop / P(file)).parent_path());
+    test::WriteBytes(shop / P(file), "jpeg");
+  }
+  test::WriteBytes(shop / "goods.csv", test::Utf16FileBytes(kListing));
+  fs::permissions(shop / P("锁住"), fs::perms::none);
+  std::error_code listed;
+  const fs::directory_iterator probe(shop / P("锁住"), listed);
+  if (!listed) GTEST_SKIP() << "the superuser lists any folder";
+
+  const std::u16string csv = (shop / "goods.csv").u16string();
+  const CheckResult check = CheckCsv(csv, u"1", ProposedNewFolder(csv, u"D:\\旧\\图片"));
+  const PictureSearch search = SearchPictures(csv, check, CsvFolder(csv));
+  EXPECT_EQ(search.unreadableFolders, 1);
+  EXPECT_EQ(search.stop, SearchStop::Complete);
+  ASSERT_TRUE(search.suggestion.has_value());
+  EXPECT_EQ(search.suggestion->found, 2);
+  EXPECT_EQ(test::ToPath(search.suggestion->newFolder), shop / P("宝贝图片"));
+}
+#endif
+
 TEST(PictureSearchCancel, ACancelledSearchThrows) {
   TempDir dir;
   test::WriteBytes(dir.path() / "goods.csv", test::Utf16FileBytes(kListing));

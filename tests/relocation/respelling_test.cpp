@@ -100,9 +100,11 @@ TEST_F(RespellingRunTest, EverySpellingOfTheOldFolderIsRewrittenInItsOwnStyle) {
   ASSERT_EQ(report.otherFolders.size(), 1u);
   EXPECT_EQ(ToUtf8(report.otherFolders[0]), "E:\\旧电脑");
   ASSERT_EQ(messages.shown.size(), 1u);
+  // Another folder left as it was keeps the run from being done.
   std::string expected =
-      "调整成功！\n已改写原目录出现的位置：路径形式 2 处，网址形式 2 "
-      "处，另有其他写法的网址 6 处（按出现次数计，图片引用之外的文字里的也在内）。\n"
+      "调整成功！\n需要查看：下面的“注意”说明哪些引用还没有完成。\n"
+      "已改写原目录出现的位置：路径形式 2 处，网址形式 2 "
+      "处，另有其他写法的引用 6 处（按出现次数计，图片引用之外的文字里的也在内）。\n"
       "注意：另有 1 处引用指向其他目录，未作改动（E:\\旧电脑）。";
 #ifdef _WIN32
   // E:\ is a folder of this machine there, and it does not exist.
@@ -113,18 +115,26 @@ TEST_F(RespellingRunTest, EverySpellingOfTheOldFolderIsRewrittenInItsOwnStyle) {
   EXPECT_EQ(ToUtf8(messages.shown[0].text), expected);
 }
 
-TEST_F(RespellingRunTest, WhatCannotBeRewrittenIsALeftoverAndSaidSo) {
-  // A path with a "/" inside the folder: no pass takes it, and a path is
-  // not respelled.
-  WriteCsv(ItemRow(u"D:\\店铺/图片\\a.jpg") + ItemRow(u"D:\\店铺\\图片\\b.jpg"));
+TEST_F(RespellingRunTest, APathSpelledOtherwiseIsRewrittenAndWhatCannotBeIsALeftover) {
+  // A path with a "/" inside the folder names it all the same: no pass
+  // takes it, the last stage does. A value longer than any path cannot be
+  // rewritten: it is a leftover, and said so.
+  const std::u16string longName(40000, u'x');
+  WriteCsv(ItemRow(u"D:\\店铺/图片\\a.jpg") + ItemRow(u"D:\\店铺\\图片\\b.jpg") +
+           ItemRow(u"file:///D:/店铺/图%E7%89%87/" + longName));
   values.btn3 = u"E:\\新";
   const RunReport report = Run();
   ASSERT_EQ(report.outcome, RunOutcome::Written);
+  EXPECT_EQ(report.respelledTotal, 1);
   EXPECT_EQ(report.leftovers, 1);
   ASSERT_EQ(report.leftoverExamples.size(), 1u);
-  EXPECT_EQ(ToUtf8(report.leftoverExamples[0]), "D:\\店铺/图片\\a.jpg");
-  EXPECT_NE(ToUtf8(messages.shown.at(0).text).find("注意：仍有 1 处引用指向原目录"),
-            std::string::npos);
+  EXPECT_TRUE(report.leftoverExamples[0].starts_with(u"file:///D:/店铺/图%E7%89%87/xxx"));
+  const std::string text = ToUtf8(messages.shown.at(0).text);
+  EXPECT_TRUE(text.starts_with("调整成功！\n需要查看："));
+  EXPECT_NE(text.find("注意：仍有 1 处引用指向原目录"), std::string::npos);
+  const std::string bytes = test::ReadBytes(test::ToPath(csv));
+  EXPECT_NE(bytes.find(test::Utf16FileBytes(u"E:\\新\\a.jpg").substr(2)), std::string::npos);
+  EXPECT_NE(bytes.find(test::Utf16FileBytes(u"E:\\新\\b.jpg").substr(2)), std::string::npos);
 }
 
 TEST_F(RespellingRunTest, PicturesOfTheRewrittenReferencesAreLookedForWhenTheNewFolderExists) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include "core/utf.h"
 #include "relocation/run/run_summary.h"
 
@@ -94,6 +97,72 @@ TEST(StatusText, SaysWhatWasFoundOrWhyNothingCanBeShown) {
             "it is; change it in the listing tool.");
   // Nothing is said of them when there are none.
   EXPECT_EQ(ToUtf8(StatusText(several, Language::Chinese)).find("无法在此改写"), std::string::npos);
+}
+
+// Where the search did not look is said last, after the offer and the
+// census, whether or not it offers a folder.
+TEST(StatusText, SaysWhereTheSearchDidNotLook) {
+  const auto searched = [](SearchStop stop, int64_t unreadable, bool offer) {
+    StatusInput in;
+    in.csv = u"/srv/店铺/a.csv";
+    in.check = Found(10, true, 10, 4);
+    PictureSearch search;
+    search.stop = stop;
+    search.entries = 200000;
+    search.unreadableFolders = unreadable;
+    search.proposalFound = 6;
+    if (offer) {
+      search.suggestion = PictureSuggestion{u"/srv/店铺/宝贝图片", 1, u"D:\\店铺\\图片", 10, 8};
+    }
+    in.search = search;
+    return in;
+  };
+  const std::string census =
+      "The CSV holds 10 picture references (path 8, URL 2) to 1 folder; in the new folder 6 "
+      "found, 4 missing.";
+  const struct {
+    const char* what;
+    StatusInput in;
+    std::string english;  // behind the offer, when there is one
+    std::string chinese;  // the end of the last line
+  } cases[] = {
+      {"a whole search", searched(SearchStop::Complete, 0, false), census,
+       "当前描述图片位置下找到 6 张，缺少 4 张。"},
+      {"the entry limit", searched(SearchStop::EntryLimit, 0, false),
+       census +
+           "\nThe search for the pictures stopped after 200,000 entries; the folders past them "
+           "were not searched.",
+       "查找图片在列出 200,000 个条目后停止，其余目录未查找。"},
+      {"the time limit", searched(SearchStop::TimeLimit, 0, false),
+       census +
+           "\nThe search for the pictures stopped after 2 s; the folders not listed by then were "
+           "not searched.",
+       "查找图片 2 秒后停止，其余目录未查找。"},
+      {"an unreadable folder, and an offer", searched(SearchStop::Complete, 1, true),
+       census + "\nThe search for the pictures could not read 1 folder; pictures in it were not "
+                "counted.",
+       "查找图片时有 1 个目录无法读取，其中的图片未计入。"},
+      {"both", searched(SearchStop::EntryLimit, 12, false),
+       census +
+           "\nThe search for the pictures stopped after 200,000 entries; the folders past them "
+           "were not searched. The search for the pictures could not read 12 folders; pictures "
+           "in them were not counted.",
+       "其余目录未查找。查找图片时有 12 个目录无法读取，其中的图片未计入。"},
+  };
+  for (const auto& c : cases) {
+    const std::string english = ToUtf8(StatusText(c.in, Language::English));
+    if (c.in.search->suggestion) {
+      // The offer first, its line as without the gaps.
+      EXPECT_TRUE(english.starts_with("The pictures are in ")) << c.what << ": " << english;
+      EXPECT_TRUE(std::string_view(english).ends_with("\n" + c.english))
+          << c.what << ": " << english;
+    } else {
+      EXPECT_EQ(english, c.english) << c.what;
+    }
+    const std::string chinese = ToUtf8(StatusText(c.in, Language::Chinese));
+    const std::string last = chinese.substr(chinese.rfind('\n') + 1);
+    EXPECT_TRUE(std::string_view(last).ends_with(c.chinese)) << c.what << ": " << chinese;
+  }
 }
 
 TEST(QuestionBeforeRun, AsksOnlyWhenTheFolderIsMissingOrMostPicturesAre) {
