@@ -6,6 +6,7 @@
 // saves; inline, since a call would cost about as much as such a search.
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -31,6 +32,51 @@ inline size_t FindUnit(const char16_t* text, size_t length, char16_t unit, size_
     if (text[i] == unit) return i;
   }
   return length;
+}
+
+// Whether text[from, length) holds a unit of the set: ASCII units below 64,
+// given as a mask with bit c set for each unit c (as "%", "#", "?" and "&",
+// the units that make a value need a closer reading). Eight units at a time
+// as FindUnit, for the short values that every reference of a large text is
+// tested for.
+inline bool HoldsUnitBelow64(const char16_t* text, size_t length, uint64_t set, size_t from) {
+  size_t i = from;
+#ifdef PICRELINK_FIND_UNIT_SSE2
+  // Up to four units of the set, compared at once; a larger set is read one
+  // unit at a time.
+  char16_t units[4] = {0, 0, 0, 0};
+  int count = 0;
+  for (uint64_t bits = set; bits != 0 && count <= 4; bits &= bits - 1) {
+    if (count < 4) units[count] = static_cast<char16_t>(std::countr_zero(bits));
+    ++count;
+  }
+  if (count > 0 && count <= 4) {
+    for (int k = count; k < 4; ++k) units[k] = units[0];
+    const __m128i a = _mm_set1_epi16(static_cast<short>(units[0]));
+    const __m128i b = _mm_set1_epi16(static_cast<short>(units[1]));
+    const __m128i c = _mm_set1_epi16(static_cast<short>(units[2]));
+    const __m128i d = _mm_set1_epi16(static_cast<short>(units[3]));
+    for (; i + 8 <= length; i += 8) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+      const __m128i hit =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(block, a), _mm_cmpeq_epi16(block, b)),
+                       _mm_or_si128(_mm_cmpeq_epi16(block, c), _mm_cmpeq_epi16(block, d)));
+      if (_mm_movemask_epi8(hit) != 0) return true;
+    }
+  }
+#endif
+  for (; i < length; ++i) {
+    const char16_t unit = text[i];
+    if (unit < 64 && ((set >> unit) & 1) != 0) return true;
+  }
+  return false;
+}
+
+// The mask of HoldsUnitBelow64 for the units of an ASCII text below 64.
+constexpr uint64_t UnitSet(const char* units) {
+  uint64_t set = 0;
+  for (; *units != 0; ++units) set |= uint64_t{1} << (static_cast<unsigned char>(*units) & 63);
+  return set;
 }
 
 }  // namespace picrelink

@@ -26,14 +26,12 @@ size_t KeyComponents(std::u16string_view key) {
 void RestCollector::Take(std::u16string_view value) {
   // Most references' paths are their own units: read where they stand, not
   // copied and decoded. "/" and "\" are alike to the folder test and the key,
-  // so a file URL's path needs no turning of "/" into "\" either. But a "#"
-  // or "?" may end what a browser follows of a file URL, and the picture
-  // check looks for that picture: ParseReference tells where.
+  // so a file URL's path needs no turning of "/" into "\" either. A "#" or
+  // "?" that ends what a page follows sends a value to ParseReference.
   size_t pathStart = 0;
   bool local = false;
   std::u16string_view path;
-  if (RawReferencePath(value, pathStart, local) &&
-      value.find_first_of(u"#?", pathStart) == std::u16string_view::npos) {
+  if (RawReferencePath(value, pathStart, local)) {
     path = value.substr(pathStart);
   } else {
     if (!ParseReference(value, parsed_)) return;
