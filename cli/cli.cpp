@@ -14,6 +14,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "cli/batch.h"
 #include "cli/cli_texts.h"
 #include "cli/report.h"
 #include "core/error.h"
@@ -105,6 +106,8 @@ struct CommandLine {
   bool findPictures = false;
   bool json = false;
   bool help = false;
+  // Set on Ctrl-C: what a long command watches to stop whole (Run's).
+  const std::atomic<bool>* interrupted = nullptr;
 };
 
 CommandLine Parse(const std::vector<std::string>& args, Language language) {
@@ -260,6 +263,13 @@ int Detect(const CommandLine& line, const MemoryFormValues& values, Language lan
   return kDone;
 }
 
+// Said after the missing pictures when the listing that looked for them
+// stopped at a limit: they may be in the folders it did not reach.
+std::string ListingCutNote(const PictureTally& tally, Language language) {
+  return tally.listing == ListingStop::Complete ? std::string()
+                                                : Say(language, Text::PictureMissingListingCut);
+}
+
 int Check(const CommandLine& line, const MemoryFormValues& values, Language language,
           std::ostream& out, std::ostream& err) {
   if (line.operands[0].empty()) {
@@ -283,10 +293,10 @@ int Check(const CommandLine& line, const MemoryFormValues& values, Language lang
   const std::u16string newFolder = line.operands.size() == 2
                                        ? NewFolderOperand(line.operands[1])
                                        : ProposedNewFolder(csv, DetectImageFolder(csv, values));
-  const CheckResult result = CheckCsv(csv, values.levelText, newFolder);
+  const CheckResult result = CheckCsv(csv, values.levelText, newFolder, {}, line.interrupted);
   // Where the pictures are when they are not (all) there: searched beside
   // the CSV.
-  const PictureSearch search = SearchPictures(csv, result, CsvFolder(csv));
+  const PictureSearch search = SearchPictures(csv, result, CsvFolder(csv), {}, line.interrupted);
   if (line.json) {
     Json object = CheckJson(result, csv, newFolder);
     object["suggestion"] = SuggestionJson(search);
@@ -306,7 +316,8 @@ int Check(const CommandLine& line, const MemoryFormValues& values, Language lang
   std::vector<std::string> concerns;
   if (result.pictures && result.pictures->missing > 0) {
     concerns.push_back(SayCounted(language, result.pictures->missing, Text::PictureMissingOne,
-                                  Text::PictureMissingMore));
+                                  Text::PictureMissingMore) +
+                       ListingCutNote(*result.pictures, language));
   }
   if (!result.pictures || !result.pictures->folderExists) {
     concerns.push_back(Say(language, Text::NewFolderMissing, {ToUtf8(newFolder)}));
@@ -348,7 +359,8 @@ std::string ConcernText(const RunConcernCount& concern, const RunReport& report,
       return SayCounted(language, n, Text::NotRewritableOne, Text::NotRewritableMore);
     case RunConcern::PicturesMissingUnderNew:
       return SayCounted(language, n, Text::PictureMissingUnderOne, Text::PictureMissingUnderMore,
-                        {ToUtf8(report.pictures->folder)});
+                        {ToUtf8(report.pictures->folder)}) +
+             ListingCutNote(*report.pictures, language);
     case RunConcern::PicturesMissingElsewhere:
       return SayCounted(language, n, Text::PictureMissingElsewhereOne,
                         Text::PictureMissingElsewhereMore);
@@ -418,12 +430,23 @@ Package NothingDone(std::string why, Json json, Language language, std::ostream&
 struct Proposal {
   std::u16string folder;
   bool force = false;
+  // A folder that holds only backups: the CSV they belong to and the newest
+  // of them, which restore puts back.
+  std::u16string backupsOf;
+  std::u16string newestBackup;
 };
 
 Package Relocate(const MemoryFormValues& values, const CommandLine& line, Language language,
                  const Proposal* proposal, std::ostream* out, std::ostream& err) {
   RunReport report;  // NoCsv
   if (values.btn1.empty()) {
+    if (proposal != nullptr && !proposal->newestBackup.empty()) {
+      // Never rewritten, a backup is put back by restore.
+      const std::string why = Say(
+          language, Text::OnlyBackupsInFolder,
+          {ToUtf8(proposal->folder), ToUtf8(proposal->backupsOf), ToUtf8(proposal->newestBackup)});
+      return NothingDone(why, RunJson(report, values, {FromUtf8(why)}, Json()), language, err);
+    }
     const std::string why = proposal != nullptr
                                 ? Say(language, Text::NoCsvInFolder, {ToUtf8(proposal->folder)})
                                 : Say(language, Text::NoCsvGiven);
@@ -447,7 +470,8 @@ Package Relocate(const MemoryFormValues& values, const CommandLine& line, Langua
     if (values.btn2.empty()) {
       // References that no run rewrites here are pictures all the same: the
       // seller hears of them, with examples, rather than of none.
-      const Census census = CheckCsv(values.btn1, values.levelText, std::nullopt).census;
+      const Census census =
+          CheckCsv(values.btn1, values.levelText, std::nullopt, {}, line.interrupted).census;
       if (census.notRewritable > 0) {
         report.notRewritable = census.notRewritable;
         report.notRewritableExamples = census.notRewritableExamples;
@@ -476,7 +500,8 @@ Package Relocate(const MemoryFormValues& values, const CommandLine& line, Langua
 
   NoTrigger trigger;
   ShownMessages messages(line.json ? nullptr : out);
-  report = RunAdjustment(values, trigger, messages, {.dryRun = line.dryRun, .language = language});
+  report = RunAdjustment(values, trigger, messages,
+                         {.dryRun = line.dryRun, .language = language, .cancel = line.interrupted});
   Package package;
   package.report = report;
   package.json = RunJson(report, values, messages.Kept(), utf16);
@@ -554,14 +579,18 @@ Package Auto(const std::string& operand, const CommandLine& line, Language langu
     // Start-up, keeping the files that were not taken.
     const std::vector<std::u16string> candidates = FindCsvCandidates(folder);
     StartUp(values, folder, candidates);
+    // The others: every candidate but the one taken (none is when the folder
+    // holds only backups).
+    const size_t firstOther = TakenCsv(candidates).empty() ? 0 : 1;
     // Asked to, the pictures are searched for in the folder and taken where
     // most of them are, when that finds more than the proposal.
     std::optional<PictureSearch> search;
     const std::u16string proposed = values.btn3;
     const std::u16string levelBefore = values.levelText;
     if (line.findPictures && !values.btn1.empty() && !values.btn2.empty()) {
-      const CheckResult check = CheckCsv(values.btn1, values.levelText, values.btn3);
-      search = SearchPictures(values.btn1, check, CsvFolder(values.btn1));
+      const CheckResult check =
+          CheckCsv(values.btn1, values.levelText, values.btn3, {}, line.interrupted);
+      search = SearchPictures(values.btn1, check, CsvFolder(values.btn1), {}, line.interrupted);
       if (search->suggestion) {
         const PictureSuggestion& suggestion = *search->suggestion;
         values.btn2 = suggestion.oldFolder;
@@ -594,13 +623,21 @@ Package Auto(const std::string& operand, const CommandLine& line, Language langu
         stopped.suggestion.reset();
         PrintSuggestion(*out, stopped, 0, false, language);
       }
-      if (candidates.size() > 1) {
+      if (candidates.size() > firstOther) {
         *out << Say(language, Text::OtherCsvFiles) << '\n';
-        for (size_t i = 1; i < candidates.size(); ++i)
+        for (size_t i = firstOther; i < candidates.size(); ++i)
           *out << "  " << ToUtf8(candidates[i]) << '\n';
       }
     }
-    const Proposal proposal{folder, line.force};
+    Proposal proposal;
+    proposal.folder = folder;
+    proposal.force = line.force;
+    if (values.btn1.empty()) {
+      proposal.backupsOf = CsvOfOnlyBackups(candidates);
+      if (!proposal.backupsOf.empty()) {
+        proposal.newestBackup = platform::AbsolutePath(NewestBackup(proposal.backupsOf));
+      }
+    }
     Package package = Relocate(values, line, language, &proposal, out, err);
     if (package.json.is_object() && line.findPictures) {
       package.json["suggestion"] = search ? SuggestionJson(*search) : Json();
@@ -609,9 +646,17 @@ Package Auto(const std::string& operand, const CommandLine& line, Language langu
     }
     if (package.json.is_object()) {
       Json others = Json::array();
-      for (size_t i = 1; i < candidates.size(); ++i) others.push_back(ToUtf8(candidates[i]));
+      for (size_t i = firstOther; i < candidates.size(); ++i) {
+        others.push_back(ToUtf8(candidates[i]));
+      }
       package.json["other_csv_files"] = std::move(others);
     }
+    return package;
+  } catch (const Cancelled&) {
+    Package package;
+    package.status = kInterrupted;
+    package.why = Say(language, Text::InterruptedWhy);
+    err << Say(language, Text::Interrupted, {package.why}) << '\n';
     return package;
   } catch (const std::exception& e) {
     return Failed(e.what(), err, ErrorNextStep(e, language));
@@ -626,7 +671,7 @@ int Restore(const CommandLine& line, Language language, std::ostream& out, std::
     return kNothingDone;
   }
   const std::string shown = ToUtf8(platform::AbsolutePath(csv));
-  const RestoreReport report = RestoreBackup(csv);
+  const RestoreReport report = RestoreBackup(csv, language);
   switch (report.outcome) {
     case RestoreOutcome::NoBackup:
       err << Say(language, Text::NothingDone,
@@ -634,11 +679,20 @@ int Restore(const CommandLine& line, Language language, std::ostream& out, std::
                       {shown, ToUtf8(platform::AbsolutePath(BackupName(csv, 1)))})})
           << '\n';
       return kNothingDone;
+    case RestoreOutcome::NameTooLong:
+      err << Say(language, Text::NothingDone, {Say(language, Text::RestoreNameTooLong, {shown})})
+          << '\n';
+      return kNothingDone;
     case RestoreOutcome::AlreadySame:
       err << Say(language, Text::NothingDone,
                  {Say(language, Text::RestoreAlreadySame, {shown, ToUtf8(report.backup)})})
           << '\n';
       return kNothingDone;
+    case RestoreOutcome::Recreated:
+      // Nothing was kept, so nothing undoes it but deleting the CSV again.
+      out << Say(language, Text::RestoreDone, {shown, ToUtf8(report.backup)}) << '\n'
+          << Say(language, Text::RestoreRecreated, {shown, ToUtf8(report.backup)}) << '\n';
+      return kDone;
     case RestoreOutcome::Restored:
       break;
   }
@@ -648,87 +702,22 @@ int Restore(const CommandLine& line, Language language, std::ostream& out, std::
   return kDone;
 }
 
-const char* StatusName(int status) {
-  switch (status) {
-    case kDone:
-      return "done";
-    case kNothingDone:
-      return "nothing_to_do";
-    case kNeedsALook:
-      return "needs_a_look";
-    default:
-      return "error";
-  }
-}
-
-// Several folders: one line (or JSON entry) for each, then the total.
+// Several folders: one line (or JSON entry) for each as it ends, then the
+// total.
 int AutoBatch(const CommandLine& line, Language language, std::ostream& out) {
-  Json entries = Json::array();
-  int worst = kDone;
-  int64_t counts[5] = {};  // by status
-  int64_t rewritten = 0;
-  for (const std::string& operand : line.operands) {
-    std::ostringstream ignored;  // what a single run says on stderr: the line says it
-    const Package package = Auto(operand, line, language, nullptr, ignored);
-    worst = WorstStatus(worst, package.status);
-    ++counts[package.status];
-    int64_t references = 0;
-    std::string counted;
-    if (package.report && (package.report->outcome == RunOutcome::Written ||
-                           package.report->outcome == RunOutcome::DryRun)) {
-      const RunReport& report = *package.report;
-      for (const int64_t count : report.occurrences) references += count;
-      counted = Say(language, line.dryRun ? Text::BatchRewrittenDryRun : Text::BatchRewritten,
-                    {Grouped(references), FormsText(report.occurrences, language)});
-      if (report.respelledTotal > 0) {
-        counted += Say(language, Text::BatchRespelled, {Grouped(report.respelledTotal)});
-      }
-      references += report.respelledTotal;
-    }
-    rewritten += references;
-    if (line.json) {
-      entries.push_back({{"folder", Shown(operand)},
-                         {"status", StatusName(package.status)},
-                         {"exit_status", package.status},
-                         {"why", package.why.empty() ? Json() : Json(package.why)},
-                         {"run", package.json}});
-      continue;
-    }
-    Text label = Text::BatchError;
-    std::string says = package.why;
-    switch (package.status) {
-      case kDone:
-        label = Text::BatchDone;
-        says = counted;
-        break;
-      case kNeedsALook:
-        label = Text::BatchNeedsALook;
-        says = counted + Say(language, Text::ReasonsJoint) + package.why;
-        break;
-      case kNothingDone:
-        label = Text::BatchNothingToDo;
-        break;
-    }
-    out << Say(language, label, {Shown(operand), says}) << '\n';
-  }
-  if (line.json) {
-    WriteJson(out, Json{{"packages", std::move(entries)},
-                        {"total",
-                         {{"packages", line.operands.size()},
-                          {"done", counts[kDone]},
-                          {"needs_a_look", counts[kNeedsALook]},
-                          {"nothing_to_do", counts[kNothingDone]},
-                          {"error", counts[kFailed]},
-                          {"rewritten", rewritten},
-                          {"exit_status", worst}}}});
-  } else {
-    out << Say(language, line.dryRun ? Text::BatchTotalDryRun : Text::BatchTotal,
-               {Grouped(counts[kDone]), Grouped(counts[kNeedsALook]), Grouped(counts[kNothingDone]),
-                Grouped(counts[kFailed]), Grouped(static_cast<int64_t>(line.operands.size())),
-                Grouped(rewritten)})
-        << '\n';
-  }
-  return worst;
+  const BatchOptions options{.dryRun = line.dryRun,
+                             .json = line.json,
+                             .language = language,
+                             .interrupted = line.interrupted};
+  return RunBatch(
+      line.operands, options,
+      [&](const std::string& operand) {
+        std::ostringstream ignored;  // what a single run says on stderr: the line says it
+        Package package = Auto(operand, line, language, nullptr, ignored);
+        return PackageResult{package.status, std::move(package.why), std::move(package.report),
+                             std::move(package.json)};
+      },
+      out);
 }
 
 int Execute(const CommandLine& line, Language language, std::ostream& out, std::ostream& err) {
@@ -785,6 +774,8 @@ int WorstStatus(int a, int b) {
         return 1;
       case kNeedsALook:
         return 2;
+      case kInterrupted:
+        return 4;
       default:
         return 3;
     }
@@ -793,9 +784,10 @@ int WorstStatus(int a, int b) {
 }
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-        Language language) {
+        Language language, const std::atomic<bool>* interrupted) {
   try {
-    const CommandLine line = Parse(args, language);
+    CommandLine line = Parse(args, language);
+    line.interrupted = interrupted;
     if (line.help) {
       out << Say(language, Text::Usage) << '\n' << Say(language, Text::Help);
       return kDone;
@@ -804,6 +796,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   } catch (const UsageError& e) {
     err << "picrelink-cli: " << e.what() << '\n' << Say(language, Text::Usage);
     return kUsage;
+  } catch (const Cancelled&) {
+    err << Say(language, Text::Interrupted, {Say(language, Text::InterruptedWhy)}) << '\n';
+    return kInterrupted;
   } catch (const std::exception& e) {
     err << ToUtf8(ErrorBoxText(FromUtf8(e.what()))) << '\n';
     const std::string nextStep = ErrorNextStep(e, language);

@@ -47,7 +47,9 @@ constexpr Entry kTexts[] = {
      "  auto FOLDER...         find the CSV in FOLDER as the window does at start,\n"
      "                         print the CSV, the folder it names and the proposed\n"
      "                         new folder, then relocate with them; with several\n"
-     "                         folders, one summary line each and a total\n"
+     "                         folders, one summary line each (written as each\n"
+     "                         ends) and a total; a folder named twice, or through\n"
+     "                         a link, is run once\n"
      "  restore CSV            put the newest backup of the CSV back; the CSV's\n"
      "                         bytes before it are kept as the next backup\n"
      "\n"
@@ -70,8 +72,9 @@ constexpr Entry kTexts[] = {
      "reference, or every character would be removed), 4 something needs a look,\n"
      "said on stderr (check: pictures missing, other folders named or the new\n"
      "folder missing; relocate, auto: pictures missing or references still naming\n"
-     "the old folder). Several folders: the worst of theirs, 1 before 4 before 3\n"
-     "before 0.\n"
+     "the old folder), 130 interrupted (Ctrl-C or SIGTERM: the run in progress stops\n"
+     "before anything is written, or ends whole; a batch writes its lines so far and\n"
+     "its total). Several folders: the worst of theirs, 1 before 4 before 3 before 0.\n"
      "\n"
      "Messages are in Chinese when LC_ALL, LC_MESSAGES or LANG (the first one set)\n"
      "names a Chinese locale, in English otherwise.\n",
@@ -88,7 +91,9 @@ constexpr Entry kTexts[] = {
      "                         路径（D:\\…）保持原样\n"
      "  auto FOLDER...         像窗口启动时那样在 FOLDER 中查找 CSV，显示 CSV、\n"
      "                         其中的图片目录和建议的新目录，然后据此改写；\n"
-     "                         给出多个目录时，每个目录一行摘要，最后一行合计\n"
+     "                         给出多个目录时，每个目录一行摘要（处理完即写出），\n"
+     "                         最后一行合计；同一目录给出两次或经链接再次给出时\n"
+     "                         只处理一次\n"
      "  restore CSV            放回 CSV 最新的备份；恢复前的内容另存为下一个备份\n"
      "\n"
      "选项：\n"
@@ -107,8 +112,9 @@ constexpr Entry kTexts[] = {
      "退出状态：0 完成（check：每处引用都找到了图片），1 出错，2 用法错误，\n"
      "3 无需处理（没有 CSV、CSV 是其他编码、没有图片引用，或所有字符都会被删除），\n"
      "4 需要查看，原因见标准错误输出（check：缺少图片、引用了其他目录或新目录\n"
-     "不存在；relocate、auto：缺少图片或仍有引用指向原目录）。多个目录时取其中\n"
-     "最严重的：1，其次 4，再次 3，最后 0。\n"
+     "不存在；relocate、auto：缺少图片或仍有引用指向原目录），130 已中断（Ctrl-C\n"
+     "或 SIGTERM：正在进行的改写在写入前停止，或完整结束；多个目录时写出已有的\n"
+     "摘要和合计）。多个目录时取其中最严重的：1，其次 4，再次 3，最后 0。\n"
      "\n"
      "LC_ALL、LC_MESSAGES、LANG 中第一个有值的是中文区域设置时，提示为中文，\n"
      "否则为英文。\n"},
@@ -149,6 +155,9 @@ constexpr Entry kTexts[] = {
     {Text::PictureMissingUnderOne, "{} picture is missing under {}", "缺少 {} 张图片（在 {} 下）"},
     {Text::PictureMissingUnderMore, "{} pictures are missing under {}",
      "缺少 {} 张图片（在 {} 下）"},
+    {Text::PictureMissingListingCut,
+     " (its listing stopped at a limit: they may be in folders it did not reach)",
+     "（列出目录时达到上限而停止：它们可能在未列出的目录中）"},
     {Text::NewFolderMissing, "the new folder {} does not exist", "新目录 {} 不存在"},
     {Text::OtherFolderOne, "{} reference names another folder than the detected one",
      "{} 处引用指向检测到的目录以外的目录"},
@@ -193,6 +202,9 @@ constexpr Entry kTexts[] = {
      "The CSV \"{}\" is read-only. Nothing was changed. Clear its read-only mark (or give "
      "yourself the right to write it) and run again",
      "CSV 文件“{}”是只读的。CSV 未作改动。请取消它的只读属性（或取得写入权限）后再运行"},
+    {Text::Interrupted, "Interrupted: {}.", "已中断：{}。"},
+    {Text::InterruptedWhy, "stopped before anything was written: the CSV is as it was",
+     "在写入任何内容之前停止，CSV 未作改动"},
     {Text::AutoEmptyOperand,
      "The folder operand is empty: auto takes the folder that holds the CSV",
      "目录参数为空：auto 需要 CSV 所在的目录"},
@@ -296,6 +308,14 @@ constexpr Entry kTexts[] = {
      "  另有 {} 张仅在忽略大小写时找到"},
     {Text::PicturesUnreadable, "  {} folders below it could not be read",
      "  其下有 {} 个目录无法读取"},
+    {Text::PicturesListingEntries,
+     "  the listing stopped at {} entries (links followed, each folder once): pictures in the "
+     "folders not listed count as missing",
+     "  列出 {} 个条目后停止（链接会跟随，每个目录只列一次）：未列出的目录中的图片计为缺少"},
+    {Text::PicturesListingTime,
+     "  the listing stopped after {} s: pictures in the folders not listed by then count as "
+     "missing",
+     "  列出 {} 秒后停止：尚未列出的目录中的图片计为缺少"},
     {Text::Missing, "Missing", "缺少的图片"},
     {Text::MissingFirst, " (first {} of {})", "（前 {} 张，共 {} 张）"},
     {Text::ListComma, ", ", "，"},
@@ -304,17 +324,25 @@ constexpr Entry kTexts[] = {
     {Text::BatchNeedsALook, "[needs a look] {}: {}", "[需要查看] {}：{}"},
     {Text::BatchNothingToDo, "[nothing to do] {}: {}", "[无需处理] {}：{}"},
     {Text::BatchError, "[error] {}: {}", "[出错] {}：{}"},
+    {Text::BatchInterrupted, "[interrupted] {}: {}", "[已中断] {}：{}"},
+    {Text::BatchSamePackage, "same as {} (the same folder): run once",
+     "与 {} 相同（同一个目录）：只处理一次"},
+    {Text::BatchNotRun,
+     "Interrupted: {} of the {} folders were not run, and nothing of theirs was written",
+     "已中断：有 {} 个目录未处理（共 {} 个），它们的文件均未写入"},
+    {Text::BatchOfFoldersOne, "of {} folder", "共 {} 个目录"},
+    {Text::BatchOfFoldersMore, "of {} folders", "共 {} 个目录"},
+    {Text::BatchGivenAs, ", given as {} operands", "，由 {} 个参数给出"},
     {Text::BatchRewritten, "{} rewritten ({})", "已改写 {} 处（{}）"},
     {Text::BatchRewrittenDryRun, "{} would be rewritten ({})", "将改写 {} 处（{}）"},
     {Text::BatchRespelled, ", {} more in other spellings", "，另有其他写法 {} 处"},
     {Text::BatchTotal,
-     "Total: {} done, {} need a look, {} nothing to do, {} failed (of {} folders); {} "
-     "references rewritten",
-     "合计：完成 {}，需要查看 {}，无需处理 {}，出错 {}（共 {} 个目录）；已改写 {} 处引用"},
+     "Total: {} done, {} need a look, {} nothing to do, {} failed ({}); {} references rewritten",
+     "合计：完成 {}，需要查看 {}，无需处理 {}，出错 {}（{}）；已改写 {} 处引用"},
     {Text::BatchTotalDryRun,
-     "Total: {} done, {} need a look, {} nothing to do, {} failed (of {} folders); {} "
-     "references would be rewritten",
-     "合计：完成 {}，需要查看 {}，无需处理 {}，出错 {}（共 {} 个目录）；将改写 {} 处引用"},
+     "Total: {} done, {} need a look, {} nothing to do, {} failed ({}); {} references would be "
+     "rewritten",
+     "合计：完成 {}，需要查看 {}，无需处理 {}，出错 {}（{}）；将改写 {} 处引用"},
 
     {Text::Suggestion, "Pictures found under {}: {}/{}", "图片在 {} 下找到 {}/{} 张"},
     {Text::SuggestionLevel, " at level {}", "（层级 {}）"},
@@ -348,6 +376,18 @@ constexpr Entry kTexts[] = {
      "{} 没有备份（{} 或带编号的备份）"},
     {Text::RestoreAlreadySame, "{} already holds the bytes of its newest backup {}",
      "{} 的内容已与最新的备份 {} 相同"},
+    {Text::RestoreRecreated, "There was no CSV: {} is a copy of {} again, which stays as it is",
+     "原来没有 CSV 文件：{} 已重新复制自 {}（该备份保持不变）"},
+    {Text::RestoreNameTooLong,
+     "no backup of {}: its name is too long for a backup's name (the name followed by "
+     "\"_备份\"). Give the CSV file a shorter name before a run with the backup",
+     "{} 没有备份：文件名太长，放不下备份的名称（文件名后加“_备份”）。请先把 CSV "
+     "文件改成较短的名称，再带备份运行"},
+    {Text::OnlyBackupsInFolder,
+     "no CSV file in {}, only backups (a backup is never rewritten): picrelink-cli restore "
+     "\"{}\" puts the newest, {}, back as the CSV",
+     "{} 中没有 CSV 文件，只有备份（备份不会被改写）：运行 picrelink-cli restore \"{}\" "
+     "即可把最新的备份 {} 放回为 CSV 文件"},
 };
 
 constexpr size_t kTextCount = static_cast<size_t>(Text::Count);

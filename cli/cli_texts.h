@@ -45,6 +45,7 @@ enum class Text {
   PictureMissingMore,
   PictureMissingUnderOne,
   PictureMissingUnderMore,
+  PictureMissingListingCut,
   NewFolderMissing,
   OtherFolderOne,
   OtherFolderMore,
@@ -65,6 +66,8 @@ enum class Text {
   LevelNextStep,
   CannotWriteFolder,
   CannotWriteFile,
+  Interrupted,
+  InterruptedWhy,
   // auto.
   AutoEmptyOperand,
   AutoOnFile,
@@ -117,6 +120,8 @@ enum class Text {
   PicturesNoFolder,
   PicturesIgnoringCase,
   PicturesUnreadable,
+  PicturesListingEntries,
+  PicturesListingTime,
   Missing,
   MissingFirst,
   ListComma,
@@ -125,6 +130,12 @@ enum class Text {
   BatchNeedsALook,
   BatchNothingToDo,
   BatchError,
+  BatchInterrupted,
+  BatchSamePackage,
+  BatchNotRun,
+  BatchOfFoldersOne,
+  BatchOfFoldersMore,
+  BatchGivenAs,
   BatchRewritten,
   BatchRewrittenDryRun,
   BatchRespelled,
@@ -147,6 +158,9 @@ enum class Text {
   RestoreUndo,
   RestoreNoBackup,
   RestoreAlreadySame,
+  RestoreRecreated,
+  RestoreNameTooLong,
+  OnlyBackupsInFolder,
   Count  // the number of texts
 };
 

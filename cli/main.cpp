@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/interruption.h"
 #include "core/utf.h"
 
 #ifdef _WIN32
@@ -46,7 +47,8 @@ picrelink::Language UserLanguage() {
 int main() {
   // The output is UTF-8; a console shows it as such only when told so.
   SetConsoleOutputCP(CP_UTF8);
-  return picrelink::cli::Run(WideArguments(), std::cout, std::cerr, UserLanguage());
+  const std::atomic<bool>& interrupted = picrelink::cli::CatchInterruptions();
+  return picrelink::cli::Run(WideArguments(), std::cout, std::cerr, UserLanguage(), &interrupted);
 }
 
 #else
@@ -58,7 +60,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const picrelink::Language language = picrelink::cli::LanguageOfEnvironment(
       std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
-  return picrelink::cli::Run(args, std::cout, std::cerr, language);
+  const std::atomic<bool>& interrupted = picrelink::cli::CatchInterruptions();
+  return picrelink::cli::Run(args, std::cout, std::cerr, language, &interrupted);
 }
 
 #endif

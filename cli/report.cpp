@@ -154,6 +154,19 @@ void PrintFolders(std::ostream& out, const Census& census, Language language) {
   }
 }
 
+// How a listing ended, as the JSON objects name it.
+const char* StopName(ListingStop stop) {
+  switch (stop) {
+    case ListingStop::Complete:
+      break;
+    case ListingStop::EntryLimit:
+      return "entry_limit";
+    case ListingStop::TimeLimit:
+      return "time_limit";
+  }
+  return "complete";
+}
+
 const char* OutcomeName(RunOutcome outcome) {
   switch (outcome) {
     case RunOutcome::NoCsv:
@@ -177,6 +190,18 @@ const char* OutcomeName(RunOutcome outcome) {
 void WriteJson(std::ostream& out, const Json& object) {
   // Texts are UTF-8 already (ToUtf8 never leaves an invalid sequence).
   out << object.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+}
+
+std::string IndentedJson(const Json& value, size_t by) {
+  // A line end in a string is written escaped: every one here ends a line.
+  const std::string text = value.dump(2, ' ', false, Json::error_handler_t::replace);
+  std::string indented;
+  indented.reserve(text.size());
+  for (const char c : text) {
+    indented += c;
+    if (c == '\n') indented.append(by, ' ');
+  }
+  return indented;
 }
 
 const char* EncodingName(CsvEncoding encoding) {
@@ -215,6 +240,7 @@ Json PicturesJson(const PictureTally& tally) {
   object["not_checked"] = tally.notChecked;
   object["missing_examples"] = Utf8List(tally.missingExamples);
   object["unreadable_folders"] = tally.unreadableFolders;
+  object["listing"] = {{"stop", StopName(tally.listing)}, {"entries", tally.listedEntries}};
   return object;
 }
 
@@ -231,6 +257,19 @@ void PrintPictures(std::ostream& out, const PictureTally& tally, Language langua
   }
   if (tally.unreadableFolders > 0) {
     out << Say(language, Text::PicturesUnreadable, {Grouped(tally.unreadableFolders)}) << '\n';
+  }
+  switch (tally.listing) {
+    case ListingStop::Complete:
+      break;
+    case ListingStop::EntryLimit:
+      out << Say(language, Text::PicturesListingEntries, {Grouped(ListingLimits{}.entries)})
+          << '\n';
+      break;
+    case ListingStop::TimeLimit:
+      out << Say(language, Text::PicturesListingTime,
+                 {std::to_string(ListingLimits{}.time.count() / 1000)})
+          << '\n';
+      break;
   }
   if (!tally.missingExamples.empty()) {
     out << Say(language, Text::Missing);
@@ -282,18 +321,7 @@ Json SuggestionJson(const PictureSearch& search) {
 }
 
 Json SearchJson(const PictureSearch& search) {
-  const char* stop = "complete";
-  switch (search.stop) {
-    case SearchStop::Complete:
-      break;
-    case SearchStop::EntryLimit:
-      stop = "entry_limit";
-      break;
-    case SearchStop::TimeLimit:
-      stop = "time_limit";
-      break;
-  }
-  return Json{{"stop", stop},
+  return Json{{"stop", StopName(search.stop)},
               {"entries", search.entries},
               {"unreadable_folders", search.unreadableFolders}};
 }

@@ -26,6 +26,10 @@ using Json = nlohmann::ordered_json;
 
 // The object indented by two spaces, then a line end.
 void WriteJson(std::ostream& out, const Json& object);
+// The value as WriteJson lays it out, without the line end, each line after
+// the first indented by `by` spaces more: a part of a larger object that is
+// written piece by piece.
+std::string IndentedJson(const Json& value, size_t by);
 
 // "path 9,876, url 2,469": the counts per form, after the forms' names.
 std::string FormsText(const std::array<int64_t, kFormCount>& byForm, Language language);

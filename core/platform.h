@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -146,6 +147,11 @@ void CopyFileOver(InputFile& source, std::u16string_view dest);
 // counts as taken, so that nothing is ever written over it unseen.
 bool NameTaken(std::u16string_view path);
 
+// Whether the system refuses path for its length (its last name longer than
+// the folder's file system takes, or the whole path too long), so that no
+// file of that name can exist or be made.
+bool NameTooLong(std::u16string_view path);
+
 // Whether path names a symbolic link (on Windows, any reparse point), not
 // following it. False when it cannot be looked up.
 bool IsSymbolicLink(std::u16string_view path);
@@ -173,9 +179,26 @@ struct FolderEntry {
 };
 
 // The entries of a folder, "." and ".." left out, in the order the system
-// yields them. Hidden and system entries are included. Throws Error when the
-// folder cannot be read.
-std::vector<FolderEntry> ListFolder(std::u16string_view folder);
+// yields them. Hidden and system entries are included. At most `most` are
+// read, so that a folder of millions of entries costs no more memory than
+// the caller allows; the rest stay unread. Throws Error when the folder
+// cannot be read.
+std::vector<FolderEntry> ListFolder(std::u16string_view folder,
+                                    size_t most = static_cast<size_t>(-1));
+
+// What tells a file or folder apart from every other on this machine: the
+// device and the inode on POSIX systems, the volume's serial number and the
+// file index on Windows. Two paths with the same identity name the same
+// file or folder, whatever links lie on the way to it.
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t file = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of what path names, links followed; none when it cannot be
+// looked up.
+std::optional<FileIdentity> IdentityOf(std::u16string_view path);
 
 // The folder of the running program's own file (symbolic links resolved),
 // ending in the local separator. Throws Error when it cannot be determined.

@@ -747,6 +747,11 @@ bool NameTaken(std::u16string_view path) {
   return errno != ENOENT && errno != ENOTDIR;
 }
 
+bool NameTooLong(std::u16string_view path) {
+  struct stat st {};
+  return lstat(ToNativeBytes(path).c_str(), &st) != 0 && errno == ENAMETOOLONG;
+}
+
 bool IsSymbolicLink(std::u16string_view path) {
   struct stat st {};
   return lstat(ToNativeBytes(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
@@ -761,7 +766,7 @@ FileStamp StampOf(std::u16string_view path) {
 
 // -------------------------------------------------------------- ListFolder
 
-std::vector<FolderEntry> ListFolder(std::u16string_view folder) {
+std::vector<FolderEntry> ListFolder(std::u16string_view folder, size_t most) {
   const auto fail = [folder](int error) {
     return Error("Cannot read folder \"" + ToUtf8(AbsolutePath(folder)) + "\". " +
                  SystemErrorText(error));
@@ -769,7 +774,7 @@ std::vector<FolderEntry> ListFolder(std::u16string_view folder) {
   const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(ToNativeBytes(folder).c_str()), closedir);
   if (!dir) throw fail(errno);
   std::vector<FolderEntry> entries;
-  for (;;) {
+  while (entries.size() < most) {
     errno = 0;
     const dirent* entry = readdir(dir.get());
     if (entry == nullptr) {
@@ -793,6 +798,12 @@ std::vector<FolderEntry> ListFolder(std::u16string_view folder) {
     entries.push_back({FromNativeBytes(name), isDirectory, isLink, name.front() == '.'});
   }
   return entries;
+}
+
+std::optional<FileIdentity> IdentityOf(std::u16string_view path) {
+  struct stat st {};
+  if (path.empty() || stat(ToNativeBytes(path).c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
 // ------------------------------------------------------------ ProgramFolder

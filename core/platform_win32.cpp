@@ -535,6 +535,17 @@ bool NameTaken(std::u16string_view path) {
   return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
+bool NameTooLong(std::u16string_view path) {
+  // NTFS, exFAT and FAT's long names all stop at 255 UTF-16 units; the path
+  // as a whole may be longer, behind the \\?\ prefix that ApiPath adds.
+  constexpr size_t kLongestName = 255;
+  const size_t separator = path.find_last_of(u"\\/:");
+  const size_t nameStart = separator == std::u16string_view::npos ? 0 : separator + 1;
+  if (path.size() - nameStart > kLongestName) return true;
+  if (GetFileAttributesW(ApiPath(path).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+  return GetLastError() == ERROR_FILENAME_EXCED_RANGE;
+}
+
 bool IsSymbolicLink(std::u16string_view path) {
   const DWORD attributes = GetFileAttributesW(ApiPath(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
@@ -552,7 +563,7 @@ FileStamp StampOf(std::u16string_view path) {
 
 // -------------------------------------------------------------- ListFolder
 
-std::vector<FolderEntry> ListFolder(std::u16string_view folder) {
+std::vector<FolderEntry> ListFolder(std::u16string_view folder, size_t most) {
   const auto fail = [folder](DWORD error) {
     return Error("Cannot read folder \"" + ToUtf8(AbsolutePath(folder)) + "\". " +
                  SystemErrorText(static_cast<int>(error)));
@@ -577,6 +588,7 @@ std::vector<FolderEntry> ListFolder(std::u16string_view folder) {
   do {
     const std::wstring_view name = data.cFileName;
     if (name == L"." || name == L"..") continue;
+    if (entries.size() == most) return entries;
     const DWORD attributes = data.dwFileAttributes;
     entries.push_back({FromWide(name), (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
                        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0,
@@ -584,6 +596,20 @@ std::vector<FolderEntry> ListFolder(std::u16string_view folder) {
   } while (FindNextFileW(found, &data));
   if (const DWORD error = GetLastError(); error != ERROR_NO_MORE_FILES) throw fail(error);
   return entries;
+}
+
+std::optional<FileIdentity> IdentityOf(std::u16string_view path) {
+  if (path.empty()) return std::nullopt;
+  // No access asked for, only the attributes; a folder opens only with
+  // backup semantics. Reparse points (links, junctions) are followed.
+  const UniqueHandle file =
+      Make(CreateFileW(ApiPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!file || !GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
 // ------------------------------------------------------------ ProgramFolder

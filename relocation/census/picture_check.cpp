@@ -1,11 +1,15 @@
 #include "relocation/census/picture_check.h"
 
 #include <algorithm>
+#include <chrono>
+#include <deque>
 #include <exception>
+#include <unordered_map>
 
 #include "core/path_helpers.h"
 #include "core/platform.h"
 #include "relocation/references/html_references.h"
+#include "relocation/references/reference_spelling.h"
 
 namespace picrelink {
 namespace {
@@ -16,7 +20,7 @@ constexpr bool kNamesIgnoreCase = true;
 constexpr bool kNamesIgnoreCase = false;
 #endif
 
-// Symbolic links to folders may form loops; no picture folder is this deep.
+// No picture folder is this deep.
 constexpr int kDeepestFolder = 48;
 // Local folders other than the new one that a check lists, at most.
 constexpr size_t kLocalFolderLimit = 64;
@@ -35,36 +39,94 @@ void Normalise(std::u16string_view relative, std::u16string& key) {
   if (!key.empty() && key.back() == u'/') key.pop_back();
 }
 
-}  // namespace
-
-PictureIndex::PictureIndex(std::u16string_view root, bool wholeTree)
-    : deepest_(wholeTree ? kDeepestFolder : 1), root_(root), names_(kNamesIgnoreCase) {
-  try {
-    platform::ListFolder(root_);
-    exists_ = true;
-  } catch (const std::exception&) {
-    return;
+// A path to a folder as the index's aliases are keyed: letter case aside
+// where names compare so.
+std::u16string AliasKey(std::u16string_view folder) {
+  std::u16string key(folder);
+  if (kNamesIgnoreCase) {
+    for (char16_t& c : key) c = FoldAscii(c);
   }
-  Walk(root_, u"", 0);
+  return key;
 }
 
-void PictureIndex::Walk(const std::u16string& folder, const std::u16string& relative, int depth) {
-  std::vector<platform::FolderEntry> entries;
-  try {
-    entries = platform::ListFolder(folder);
-  } catch (const std::exception&) {
-    ++unreadable_;
-    return;
+struct IdentityHash {
+  size_t operator()(const platform::FileIdentity& id) const {
+    return std::hash<uint64_t>()(id.file * 0x9E3779B97F4A7C15ull ^ id.volume);
   }
-  for (const platform::FolderEntry& entry : entries) {
-    std::u16string key = relative.empty() ? entry.name : relative + u'/' + entry.name;
-    if (entry.isDirectory) {
-      if (depth + 1 < deepest_) {
-        Walk(JoinFolder(folder, entry.name), key, depth + 1);
+};
+
+// A folder of the tree waiting to be listed.
+struct PendingFolder {
+  std::u16string path;  // as the system takes it
+  std::u16string key;   // relative to the root: empty, or components each followed by "/"
+  int depth = 0;
+};
+
+}  // namespace
+
+PictureIndex::PictureIndex(std::u16string_view root, bool wholeTree, const ListingLimits& limits)
+    : root_(root), names_(kNamesIgnoreCase) {
+  List(wholeTree ? kDeepestFolder : 1, limits);
+}
+
+void PictureIndex::List(int deepest, const ListingLimits& limits) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + limits.time;
+  // Each real folder listed, and the path it was listed under.
+  std::unordered_map<platform::FileIdentity, std::u16string, IdentityHash> listed;
+  // Breadth first, so that a limit leaves out the deepest folders, and the
+  // nearest path to a folder is the one it is listed under.
+  std::deque<PendingFolder> pending;
+  pending.push_back({root_, u"", 0});
+  while (!pending.empty()) {
+    const PendingFolder folder = std::move(pending.front());
+    pending.pop_front();
+    const bool isRoot = folder.depth == 0;
+    // The root is always listed: whether it exists is the first answer.
+    if (!isRoot && Clock::now() >= deadline) {
+      stop_ = ListingStop::TimeLimit;
+      return;
+    }
+    // Only a whole tree can meet a folder twice.
+    if (deepest > 1) {
+      if (const std::optional<platform::FileIdentity> id = platform::IdentityOf(folder.path)) {
+        const auto [first, isNew] = listed.try_emplace(*id, folder.key);
+        if (!isNew) {
+          aliases_.try_emplace(AliasKey(folder.key), first->second);
+          continue;
+        }
       }
+    }
+    // One entry more than there is room for tells that the limit cut it.
+    const int64_t room = std::max<int64_t>(limits.entries - entries_, 0);
+    std::vector<platform::FolderEntry> entries;
+    try {
+      entries = platform::ListFolder(folder.path, static_cast<size_t>(room) + 1);
+    } catch (const std::exception&) {
+      if (!isRoot) ++unreadable_;
       continue;
     }
-    names_.Add(key);
+    if (isRoot) exists_ = true;
+    if (static_cast<int64_t>(entries.size()) > room) {
+      entries.resize(static_cast<size_t>(room));
+      stop_ = ListingStop::EntryLimit;
+    }
+    entries_ += static_cast<int64_t>(entries.size());
+    // A folder's own subfolders go before its links, so that a folder of the
+    // tree that a link also names is listed under its own path when both
+    // are as near the root.
+    std::stable_partition(entries.begin(), entries.end(),
+                          [](const platform::FolderEntry& entry) { return !entry.isLink; });
+    for (const platform::FolderEntry& entry : entries) {
+      std::u16string key = folder.key + entry.name;
+      if (!entry.isDirectory) {
+        names_.Add(key);
+      } else if (folder.depth + 1 < deepest) {
+        key += u'/';
+        pending.push_back({JoinFolder(folder.path, entry.name), std::move(key), folder.depth + 1});
+      }
+    }
+    if (stop_ != ListingStop::Complete) return;
   }
 }
 
@@ -90,8 +152,38 @@ PictureIndex::Lookup PictureIndex::Find(std::u16string_view relative) const {
   const size_t slash = key.rfind(u'/');
   const size_t nameStart = slash == std::u16string::npos ? 0 : slash + 1;
   const std::u16string_view folder = std::u16string_view(key).substr(0, nameStart);
-  return AsLookup(names_.Find(folder, PictureNames::Continue(PictureNames::kEmptyHash, folder),
-                              std::u16string_view(key).substr(nameStart)));
+  const std::u16string_view name = std::u16string_view(key).substr(nameStart);
+  const Lookup found =
+      AsLookup(names_.Find(folder, PictureNames::Continue(PictureNames::kEmptyHash, folder), name));
+  return found == Lookup::Missing ? FindThroughAliases(folder, name) : found;
+}
+
+PictureIndex::Lookup PictureIndex::FindThroughAliases(std::u16string_view folder,
+                                                      std::u16string_view name) const {
+  if (aliases_.empty()) return Lookup::Missing;
+  std::u16string path(folder);
+  // Each step puts the path a folder was listed under in place of the
+  // shortest alias the path begins with. No alias lies within a listed path,
+  // so the next one can only end further on, in what followed the alias:
+  // the steps are at most the path's components, however links loop.
+  size_t from = 0;
+  for (;;) {
+    const std::u16string* listed = nullptr;
+    size_t end = path.find(u'/', from);
+    for (; end != std::u16string::npos; end = path.find(u'/', end + 1)) {
+      const auto alias = aliases_.find(AliasKey(std::u16string_view(path).substr(0, end + 1)));
+      if (alias != aliases_.end()) {
+        listed = &alias->second;
+        break;
+      }
+    }
+    if (listed == nullptr) return Lookup::Missing;
+    path = *listed + path.substr(end + 1);
+    from = listed->size();
+    const Lookup found =
+        AsLookup(names_.Find(path, PictureNames::Continue(PictureNames::kEmptyHash, path), name));
+    if (found != Lookup::Missing) return found;
+  }
 }
 
 void PictureIndex::MakeFolder(std::u16string_view folder, Folder& out) {
@@ -109,7 +201,8 @@ void PictureIndex::MakeFolder(std::u16string_view folder, Folder& out) {
 }
 
 PictureIndex::Lookup PictureIndex::Find(const Folder& folder, std::u16string_view name) const {
-  return AsLookup(names_.Find(folder.path, folder.hash, name));
+  const Lookup found = AsLookup(names_.Find(folder.path, folder.hash, name));
+  return found == Lookup::Missing ? FindThroughAliases(folder.path, name) : found;
 }
 
 bool FolderDecidedBy(std::u16string_view path, std::u16string_view folder, size_t units) {
@@ -121,11 +214,15 @@ bool FolderDecidedBy(std::u16string_view path, std::u16string_view folder, size_
          !PathBeginsWithFolder(path.substr(0, units), folder.substr(0, units), false);
 }
 
-PictureChecker::PictureChecker(std::u16string_view oldFolder, std::u16string_view newFolder)
-    : oldFolder_(oldFolder), newIndex_(std::make_shared<const PictureIndex>(newFolder)) {
+PictureChecker::PictureChecker(std::u16string_view oldFolder, std::u16string_view newFolder,
+                               const ListingLimits& limits)
+    : oldFolder_(oldFolder),
+      newIndex_(std::make_shared<const PictureIndex>(newFolder, true, limits)) {
   tally_.folder = newFolder;
   tally_.folderExists = newIndex_->Exists();
   tally_.unreadableFolders = newIndex_->UnreadableFolders();
+  tally_.listing = newIndex_->Stop();
+  tally_.listedEntries = newIndex_->Entries();
 }
 
 PictureChecker PictureChecker::LaterPart(const PictureChecker& first) {
@@ -134,7 +231,12 @@ PictureChecker PictureChecker::LaterPart(const PictureChecker& first) {
   later.newIndex_ = first.newIndex_;
   later.tally_.folder = first.tally_.folder;
   later.tally_.folderExists = first.tally_.folderExists;
-  return later;  // the new folder's unreadable folders are first's to count
+  return later;  // the new folder's unreadable folders and listing are first's to tell
+}
+
+void PictureChecker::TakeListing(const PictureIndex& index) {
+  tally_.unreadableFolders += index.UnreadableFolders();
+  if (tally_.listing == ListingStop::Complete) tally_.listing = index.Stop();
 }
 
 bool PictureChecker::Listed(const std::u16string& folder) const {
@@ -163,7 +265,7 @@ void PictureChecker::Absorb(PictureChecker&& later) {
   }
   for (auto& index : later.localIndexes_) {
     if (Listed(index->Root())) continue;
-    tally_.unreadableFolders += index->UnreadableFolders();
+    TakeListing(*index);
     localIndexes_.push_back(std::move(index));
   }
 }
@@ -218,7 +320,7 @@ const PictureIndex* PictureChecker::IndexFor(const std::u16string& folder) {
     return nullptr;
   }
   localIndexes_.push_back(std::make_unique<PictureIndex>(folder, false));
-  tally_.unreadableFolders += localIndexes_.back()->UnreadableFolders();
+  TakeListing(*localIndexes_.back());
   return localIndexes_.back().get();
 }
 

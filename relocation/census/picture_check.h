@@ -6,8 +6,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "relocation/census/listing_limits.h"
 #include "relocation/census/picture_names.h"
 #include "relocation/references/reference_spelling.h"
 
@@ -30,20 +32,35 @@ struct PictureTally {
   int64_t notChecked = 0;                       // references to other folders
   std::vector<std::u16string> missingExamples;  // the first kMissingExamples, as local paths
   int64_t unreadableFolders = 0;                // folders of the tree that could not be listed
+  // Whether the listing stopped at a limit (ListingLimits): pictures in the
+  // folders it did not reach count as missing. The new folder's, or a
+  // folder a reference points at that holds more entries than the limit.
+  ListingStop listing = ListingStop::Complete;
+  int64_t listedEntries = 0;  // entries of the new folder's tree listed
 };
 
 // The files of a folder tree, by their paths relative to its root.
+//
+// The tree is listed breadth first, links to folders followed (a picture
+// folder may well be one), but each real folder once: one met again, through
+// a link or a loop of links, is not listed again but remembered as another
+// path to the folder listed first, and a lookup through it finds what is
+// there. So links that loop cost nothing, and the listing stops at limits
+// like the search's, however far links lead.
 class PictureIndex {
  public:
   // Lists the tree under root once. A root that does not exist or cannot be
   // listed gives an empty index with Exists() false.
   // wholeTree false: the root's own files only, as for a folder a reference
   // points at directly, which may be any folder of the machine (/ too).
-  explicit PictureIndex(std::u16string_view root, bool wholeTree = true);
+  explicit PictureIndex(std::u16string_view root, bool wholeTree = true,
+                        const ListingLimits& limits = {});
   const std::u16string& Root() const { return root_; }
   bool Exists() const { return exists_; }
   size_t Files() const { return names_.Size(); }
   int64_t UnreadableFolders() const { return unreadable_; }
+  ListingStop Stop() const { return stop_; }
+  int64_t Entries() const { return entries_; }
 
   enum class Lookup { Found, FoundIgnoringCase, Missing };
   // relative: components separated by "/" or "\".
@@ -62,12 +79,20 @@ class PictureIndex {
   Lookup Find(const Folder& folder, std::u16string_view name) const;
 
  private:
-  void Walk(const std::u16string& folder, const std::u16string& relative, int depth);
-  int deepest_;
+  void List(int deepest, const ListingLimits& limits);
+  // folder: a folder part as Find reads it (empty, or ending in "/"), whose
+  // lookup missed: looked up again through the other paths to its folders.
+  Lookup FindThroughAliases(std::u16string_view folder, std::u16string_view name) const;
   std::u16string root_;
   bool exists_ = false;
   int64_t unreadable_ = 0;
+  ListingStop stop_ = ListingStop::Complete;
+  int64_t entries_ = 0;
   PictureNames names_;
+  // Other paths to folders listed under another: each path ("/" at its
+  // end; ASCII letters folded where names compare so) to the one it was
+  // listed under (empty for the root, else "/" at its end).
+  std::unordered_map<std::u16string, std::u16string> aliases_;
 };
 
 // Whether PathBeginsWithFolder(path, folder, boundary) is decided by the
@@ -83,7 +108,9 @@ bool FolderDecidedBy(std::u16string_view path, std::u16string_view folder, size_
 // listed once); any other reference is not checked.
 class PictureChecker {
  public:
-  PictureChecker(std::u16string_view oldFolder, std::u16string_view newFolder);
+  // limits: how far the new folder's tree is listed.
+  PictureChecker(std::u16string_view oldFolder, std::u16string_view newFolder,
+                 const ListingLimits& limits = {});
   // A checker for a later part of the same text, on a thread of its own: the
   // same folders, first's listing of the new folder (which neither changes),
   // a tally of its own, the folders it lists apart from first's.
@@ -135,6 +162,9 @@ class PictureChecker {
   // key: the path below the index's root, "/" between components.
   void MissingExample(const PictureIndex& index, std::u16string key);
   const PictureIndex* IndexFor(const std::u16string& folder);
+  // Tells in the tally what a local folder's listing could not read or
+  // left out.
+  void TakeListing(const PictureIndex& index);
   PictureChecker() = default;
   bool Listed(const std::u16string& folder) const;
   std::u16string oldFolder_;

@@ -121,7 +121,10 @@ PictureSearch SearchPictures(std::u16string_view csvPath, const CheckResult& che
     }
     std::vector<platform::FolderEntry> entries;
     try {
-      entries = platform::ListFolder(folders[next].path);
+      // No more than the limit leaves room for: a folder of millions of
+      // entries is not read whole.
+      entries = platform::ListFolder(folders[next].path,
+                                     static_cast<size_t>(limits.entries - search.entries) + 1);
     } catch (const std::exception&) {
       // Its pictures cannot be named: said, so that a count without them is
       // not taken for the package's all.

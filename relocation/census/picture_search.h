@@ -21,13 +21,14 @@
 #include <string_view>
 
 #include "relocation/census/census.h"
+#include "relocation/census/listing_limits.h"
 
 namespace picrelink {
 
 struct PictureSearchLimits {
-  int depth = 4;             // folders this far below the root are listed, no deeper
-  int64_t entries = 200000;  // entries listed at most
-  std::chrono::milliseconds time{2000};
+  int depth = 4;  // folders this far below the root are listed, no deeper
+  int64_t entries = ListingLimits{}.entries;
+  std::chrono::milliseconds time = ListingLimits{}.time;
 };
 
 struct PictureSuggestion {
@@ -47,11 +48,8 @@ struct PictureSuggestion {
   int64_t found = 0;
 };
 
-enum class SearchStop {
-  Complete,    // the whole tree, to the depth, was listed
-  EntryLimit,  // more entries than the limit: the rest was not listed
-  TimeLimit,   // the time ran out: what was listed until then counts
-};
+// Complete: the whole tree, to the depth, was listed.
+using SearchStop = ListingStop;
 
 struct PictureSearch {
   // Only when the search finds more pictures than the folder the check

@@ -1,6 +1,7 @@
 #include "relocation/references/folder_memo.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "relocation/references/reference_forms.h"
 
@@ -21,9 +22,23 @@ struct RestShape {
   bool backslash = false;  // a "\" among them
 };
 
+// Whether the "." at value[at] begins a component "." or ".." of a file URL
+// or a local path, which a page resolves: the folder is then not the one
+// the units spell.
+bool DotComponentAt(std::u16string_view value, size_t at) {
+  const auto ends = [&](size_t i) {
+    return i == value.size() || IsSeparatorUnit(value[i]) || value[i] == u'?' || value[i] == u'#';
+  };
+  if (!IsSeparatorUnit(value[at - 1])) return false;
+  return ends(at + 1) || (value[at + 1] == u'.' && ends(at + 2));
+}
+
 // The rest value[end, size) read unit by unit: false when a unit could turn
-// into a separator by decoding (%, &) or make a drive (:), or a component
-// is empty (two separators together, one at the end).
+// into a separator by decoding (%, &) or make a drive (:), a control that a
+// page drops or escapes (a tab makes /a/\t/ hold an empty component), a
+// component is empty (two separators together, one at the end), or, where
+// "/" separates (a file URL or a local path, which a page resolves), a
+// component is "." or "..".
 bool ReadRestPlain(std::u16string_view value, size_t end, bool slashSeparates, RestShape& shape) {
   bool componentEmpty = true;
   for (size_t i = end + 1; i < value.size(); ++i) {
@@ -35,7 +50,8 @@ bool ReadRestPlain(std::u16string_view value, size_t end, bool slashSeparates, R
       componentEmpty = true;
       continue;
     }
-    if (c == u'%' || c == u':' || c == u'&') return false;
+    if (c == u'%' || c == u':' || c == u'&' || c < u' ') return false;
+    if (c == u'.' && slashSeparates && DotComponentAt(value, i)) return false;
     componentEmpty = false;
   }
   shape.backslash |= value[end] == u'\\';
@@ -47,7 +63,8 @@ bool ReadRestPlain(std::u16string_view value, size_t end, bool slashSeparates, R
 struct UnitMasks {
   unsigned separator;
   unsigned backslash;
-  unsigned refused;  // % : &
+  unsigned refused;  // % : & and the controls
+  unsigned dot;
 };
 
 inline unsigned MaskOf(__m128i low, __m128i high) {
@@ -64,13 +81,20 @@ inline UnitMasks MasksOf(__m128i a, __m128i b, __m128i slash) {
   const __m128i backB = _mm_cmpeq_epi16(b, backslash);
   const __m128i sepA = _mm_or_si128(backA, _mm_cmpeq_epi16(a, slash));
   const __m128i sepB = _mm_or_si128(backB, _mm_cmpeq_epi16(b, slash));
-  const __m128i badA =
+  // A unit below " " leaves nothing when " " - 1 is taken from it, unsigned.
+  const __m128i control = _mm_set1_epi16(u' ' - 1);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i dot = _mm_set1_epi16(u'.');
+  const __m128i badA = _mm_or_si128(
       _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(a, percent), _mm_cmpeq_epi16(a, colon)),
-                   _mm_cmpeq_epi16(a, amp));
-  const __m128i badB =
+                   _mm_cmpeq_epi16(a, amp)),
+      _mm_cmpeq_epi16(_mm_subs_epu16(a, control), zero));
+  const __m128i badB = _mm_or_si128(
       _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(b, percent), _mm_cmpeq_epi16(b, colon)),
-                   _mm_cmpeq_epi16(b, amp));
-  return {MaskOf(sepA, sepB), MaskOf(backA, backB), MaskOf(badA, badB)};
+                   _mm_cmpeq_epi16(b, amp)),
+      _mm_cmpeq_epi16(_mm_subs_epu16(b, control), zero));
+  return {MaskOf(sepA, sepB), MaskOf(backA, backB), MaskOf(badA, badB),
+          MaskOf(_mm_cmpeq_epi16(a, dot), _mm_cmpeq_epi16(b, dot))};
 }
 
 // The prefix and the rest of a value of 16 units or more, 16 units at a
@@ -116,6 +140,15 @@ bool ReadBlocks(std::u16string_view value, const char16_t* padded, size_t end, b
     const size_t shift = block - at;
     const UnitMasks masks = MasksOf(load(units + at), load(units + at + 8), slash);
     if ((masks.refused >> shift) != 0) return false;
+    // A "." mostly begins a picture's extension; the few that follow a
+    // separator are looked at one by one.
+    if (slashSeparates) {
+      for (unsigned bits = masks.dot >> shift; bits != 0; bits &= bits - 1) {
+        if (DotComponentAt(value, block + static_cast<size_t>(std::countr_zero(bits)))) {
+          return false;
+        }
+      }
+    }
     // Few separators: one step each (no popcount instruction is assumed).
     for (unsigned bits = masks.separator >> shift; bits != 0; bits &= bits - 1) ++separators;
     backslash |= (masks.backslash >> shift) != 0;
@@ -136,6 +169,8 @@ void FolderMemo::Remember(std::u16string_view value, const ParsedReference& pars
   // at least the head that decides the value's shape, and be followed by a
   // separator written as such, so that the folder rule stops right there for
   // every rest of the shape that Matches accepts.
+  // A path that a page reads otherwise than as written begins at the value's
+  // end (ParsedReference::pathStart): it has no units to remember.
   if (folderLength < 3 || end >= value.size() || !IsSeparatorUnit(value[end])) return;
   if (parsed.path.size() <= folderLength || !IsSeparatorUnit(parsed.path[folderLength])) return;
   // The rule kept the unit before the separator out of the folder only when

@@ -1,7 +1,10 @@
 #include "relocation/references/reference_spelling.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
+#include "core/file_url.h"
 #include "core/utf.h"
 #include "relocation/references/html_references.h"
 #include "relocation/references/reference_forms.h"
@@ -39,20 +42,105 @@ bool StartsFolded(std::u16string_view text, std::u16string_view lowerPrefix) {
   return true;
 }
 
-// A drive at the start of text: a letter, ":" and a separator.
-bool DriveAt(std::u16string_view text) {
-  return text.size() >= 3 && IsLetter(text[0]) && text[1] == u':' && IsSeparator(text[2]);
+// Whether c ends a segment of a file URL's path: a separator, or "?" and
+// "#", which end the path.
+bool EndsSegment(char16_t c) { return IsSeparator(c) || c == u'?' || c == u'#'; }
+
+bool IsTabOrLineBreak(char16_t c) { return c == u'\t' || c == u'\n' || c == u'\r'; }
+
+// A drive at the start of a file URL's path, as a page reads it there: a
+// letter, ":" or "|" (file:///D|/a is D:), and a separator. bar: "|".
+bool UrlDriveAt(std::u16string_view text, bool& bar) {
+  if (text.size() < 3 || !IsLetter(text[0]) || !IsSeparator(text[2])) return false;
+  bar = text[1] == u'|';
+  return text[1] == u':' || bar;
 }
 
-// A local POSIX path at the start of text: "/" and no second "/" (which
-// would make it a host, as in //cdn.example/a.jpg).
+// A local POSIX path at the start of text: "/" and no second "/" or "\"
+// (which would make a host, as in //cdn.example/a.jpg; a page drops tabs
+// and line breaks between them), nor a drive written with "|" (a page
+// reads /C|/a as C:).
 bool LocalAt(std::u16string_view text) {
-  return kLocalPaths && text.size() >= 2 && text[0] == u'/' && text[1] != u'/' && text[1] != u'"';
+  if (!kLocalPaths || text.size() < 2 || text[0] != u'/') return false;
+  size_t next = 1;
+  while (next < text.size() && IsTabOrLineBreak(text[next])) ++next;
+  if (next == text.size() || IsSeparator(text[next]) || text[next] == u'"') return false;
+  return !(IsLetter(text[1]) && text.size() > 2 && text[2] == u'|' &&
+           (text.size() == 3 || EndsSegment(text[3])));
+}
+
+// Whether segment is "." or ".." as a page reads it: "%2e" is a dot too.
+bool IsDotSegment(std::u16string_view segment) {
+  size_t dots = 0;
+  for (size_t i = 0; i < segment.size(); ++dots) {
+    if (segment[i] == u'.') {
+      ++i;
+    } else if (segment.size() - i >= 3 && segment[i] == u'%' && segment[i + 1] == u'2' &&
+               FoldAscii(segment[i + 2]) == u'e') {
+      i += 3;
+    } else {
+      return false;
+    }
+  }
+  return dots == 1 || dots == 2;
+}
+
+// Whether a page follows the path of value, from `from` on, as it is written
+// there, but for its escapes, which it decodes, and the "?" or "#" that cuts
+// it: false when a page resolves a "." or ".." segment, drops a tab or a
+// line break, trims spaces and controls off the end, or reads a lone
+// surrogate as U+FFFD. Those few values are read by the URL parser. plain:
+// also false for a "%", "?" or "#", so that the path is the units as they
+// stand.
+template <bool plain>
+bool ReadAsWritten(std::u16string_view value, size_t from) {
+  if (!value.empty() && value.back() <= u' ') return false;
+  // The units below 64 that matter, as bits: most units are letters, digits
+  // and CJK characters, told apart by one or two compares.
+  constexpr auto bits = [](std::u16string_view units) {
+    uint64_t set = 0;
+    for (const char16_t c : units) set |= uint64_t{1} << c;
+    return set;
+  };
+  constexpr uint64_t kDropped = bits(u"\t\n\r");
+  constexpr uint64_t kNotPlain = bits(u"%?#");
+  constexpr uint64_t kEnds = bits(u"/?#");
+  // Where the current segment of the path begins; past the path's end once
+  // a "?" or "#" has cut it.
+  size_t segment = from;
+  bool inPath = true;
+  const auto endsDotSegment = [&](size_t end) {
+    return end > segment && (value[segment] == u'.' || value[segment] == u'%') &&
+           IsDotSegment(value.substr(segment, end - segment));
+  };
+  for (size_t i = from; i < value.size(); ++i) {
+    const char16_t c = value[i];
+    bool ends = false;
+    if (c < 64) {
+      const uint64_t bit = uint64_t{1} << c;
+      if ((bit & kDropped) != 0 || (plain && (bit & kNotPlain) != 0)) return false;
+      ends = (bit & kEnds) != 0;
+    } else if (c == u'\\') {
+      ends = true;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      if (c >= 0xDC00 || i + 1 == value.size() || value[i + 1] < 0xDC00 || value[i + 1] > 0xDFFF) {
+        return false;
+      }
+      ++i;  // a pair: one character
+    }
+    if (ends && inPath) {
+      if (endsDotSegment(i)) return false;
+      segment = i + 1;
+      inPath = c != u'?' && c != u'#';
+    }
+  }
+  return !inPath || !endsDotSegment(value.size());
 }
 
 struct UrlShape {
   size_t pathStart;
   unsigned spelling;
+  bool bar = false;  // a drive written with "|" (D|), which a page reads as ":"
 };
 
 // Where a file URL's path begins, behind scheme and host, and what its head
@@ -60,18 +148,22 @@ struct UrlShape {
 bool ShapeOfUrl(std::u16string_view value, UrlShape& shape) {
   if (!StartsFolded(value, u"file:")) return false;
   const std::u16string_view rest = value.substr(5);
+  bool bar = false;
   if (rest.starts_with(u"///")) {
-    if (DriveAt(rest.substr(3))) {
-      shape = {8, 0};
+    if (UrlDriveAt(rest.substr(3), bar)) {
+      shape = {8, 0, bar};
       return true;
     }
     if (LocalAt(rest.substr(3))) {  // file:////srv/... as a run writes it
       shape = {8, kSpellingLocal};
       return true;
     }
-    // Not a drive whose separator is written some other way (D:%5C).
-    const bool driveLetter = rest.size() > 4 && IsLetter(rest[3]) && rest[4] == u':';
-    if (kLocalPaths && rest.size() > 3 && rest[3] != u'/' && !driveLetter) {
+    // Not a drive whose separator is written some other way (D:%5C), nor a
+    // drive alone (D:, D|?x).
+    const bool driveLetter =
+        rest.size() > 4 && IsLetter(rest[3]) &&
+        (rest[4] == u':' || (rest[4] == u'|' && (rest.size() == 5 || EndsSegment(rest[5]))));
+    if (kLocalPaths && rest.size() > 3 && !IsSeparator(rest[3]) && !driveLetter) {
       shape = {7, kSpellingLocal};  // file:///srv/..., the usual file URL of a
                                     // local path
       return true;
@@ -79,8 +171,8 @@ bool ShapeOfUrl(std::u16string_view value, UrlShape& shape) {
     return false;
   }
   if (StartsFolded(rest, u"//localhost/")) {
-    if (DriveAt(rest.substr(12))) {
-      shape = {17, kSpellingLocalhost};
+    if (UrlDriveAt(rest.substr(12), bar)) {
+      shape = {17, kSpellingLocalhost, bar};
       return true;
     }
     if (LocalAt(rest.substr(11))) {
@@ -89,8 +181,8 @@ bool ShapeOfUrl(std::u16string_view value, UrlShape& shape) {
     }
     return false;
   }
-  if (DriveAt(rest.substr(std::min<size_t>(1, rest.size()))) && rest.starts_with(u"/")) {
-    shape = {6, kSpellingOneSlash};
+  if (rest.starts_with(u"/") && UrlDriveAt(rest.substr(1), bar)) {
+    shape = {6, kSpellingOneSlash, bar};
     return true;
   }
   if (LocalAt(rest)) {  // file:/srv/...
@@ -98,6 +190,43 @@ bool ShapeOfUrl(std::u16string_view value, UrlShape& shape) {
     return true;
   }
   return false;
+}
+
+// The path of a value that a page does not read as written
+// (ReadAsWritten), as the URL parser gives it, into out.path and
+// out.browserLength: a drive's path with "\" between its components, or a
+// local path with its leading "/"s as one (a POSIX system reads //srv as
+// /srv). What follows a "?" or "#", which a page does not follow, is added
+// as written, its escapes decoded, as the hand-written reading has it. A
+// local path without a scheme is resolved as a page at a file URL resolves
+// it. out.pathStart is the value's end: no units of it spell the path in
+// order, so none can be rewritten where they stand. false when the parser
+// finds no file on this machine (a host, as in file:/\t/server/a).
+bool ReadWithUrlParser(std::u16string_view value, size_t pathStart, bool relative, bool local,
+                       ParsedReference& out) {
+  const FileUrl root{u"", {u""}, std::nullopt, std::nullopt};
+  const std::optional<FileUrl> url = ParseFileUrl(value, relative ? &root : nullptr);
+  if (!url || !url->host.empty()) return false;
+  std::u16string path = FileUrlPathDecoded(*url);
+  if (local) {
+    const size_t slashes = path.find_first_not_of(u'/');
+    if (slashes > 1) path.erase(0, std::min(slashes, path.size()) - 1);
+  } else {
+    // A drive's URL keeps its drive: ".." never leaves it.
+    if (path.size() < 3 || path[0] != u'/' || path[2] != u':') return false;
+    path.erase(0, 1);
+  }
+  out.browserLength = path.size();
+  const std::u16string_view raw = value.substr(pathStart);
+  if (const size_t cut = raw.find_first_of(u"#?"); cut != std::u16string_view::npos) {
+    std::u16string_view tail = raw.substr(cut);
+    while (!tail.empty() && tail.back() <= u' ') tail.remove_suffix(1);
+    path += DecodePercentLeniently(tail);
+  }
+  if (!local) std::replace(path.begin(), path.end(), u'/', u'\\');
+  out.path = std::move(path);
+  out.pathStart = value.size();
+  return true;
 }
 
 // Whether text holds a percent escape other than %20 (which the standard
@@ -198,6 +327,7 @@ bool ParseReference(std::u16string_view value, ParsedReference& out) {
     // A page resolves a local path as a URL: it cuts it at "#" or "?" and
     // decodes its escapes.
     out.spelling = kSpellingLocal | html | (HasEscape(value) ? kSpellingEncoded : 0u);
+    if (!ReadAsWritten<false>(value, 0)) return ReadWithUrlParser(value, 0, true, true, out);
     const size_t cut = value.find_first_of(u"#?");
     if (value.find(u'%') == std::u16string_view::npos) {
       out.path.assign(value);
@@ -219,12 +349,16 @@ bool ParseReference(std::u16string_view value, ParsedReference& out) {
   if (HasEscape(raw)) out.spelling |= kSpellingEncoded;
   const bool local = (out.spelling & kSpellingLocal) != 0;
   if (!local && raw.find(u'\\') != std::u16string_view::npos) out.spelling |= kSpellingBackslash;
+  if (!ReadAsWritten<false>(value, shape.pathStart)) {
+    return ReadWithUrlParser(value, shape.pathStart, false, local, out);
+  }
   if (raw.find(u'%') == std::u16string_view::npos) {
     out.path.assign(raw);
   } else {
     out.path = DecodePercentLeniently(raw);
   }
   if (!local) std::replace(out.path.begin(), out.path.end(), u'/', u'\\');
+  if (shape.bar) out.path[1] = u':';  // the drive's letter comes first: no escape before it
   const size_t cut = raw.find_first_of(u"#?");
   out.browserLength = cut == std::u16string_view::npos
                           ? out.path.size()
@@ -243,9 +377,10 @@ bool RawReferencePath(std::u16string_view value, size_t& pathStart, bool& local)
     return true;
   }
   if (common == static_cast<int>(kUrlForm)) {
-    // Escapes to decode, or a fragment or query that cuts what a page follows.
+    // Escapes to decode, a fragment or query that cuts what a page follows,
+    // or a path that a page reads otherwise than as written.
     local = false;
-    return value.find_first_of(u"%#?", pathStart) == std::u16string_view::npos;
+    return ReadAsWritten<true>(value, pathStart);
   }
   if (FitsForm(kReferenceForms[kPathForm], value)) {
     pathStart = 0;
@@ -257,11 +392,12 @@ bool RawReferencePath(std::u16string_view value, size_t& pathStart, bool& local)
     // or "?".
     pathStart = 0;
     local = true;
-    return value.find_first_of(u"%#?") == std::u16string_view::npos;
+    return ReadAsWritten<true>(value, 0);
   }
   UrlShape shape{};
-  if (!ShapeOfUrl(value, shape)) return false;
-  if (value.find_first_of(u"%#?", shape.pathStart) != std::u16string_view::npos) return false;
+  // A drive written with "|" has ":" in its path.
+  if (!ShapeOfUrl(value, shape) || shape.bar) return false;
+  if (!ReadAsWritten<true>(value, shape.pathStart)) return false;
   pathStart = shape.pathStart;
   local = (shape.spelling & kSpellingLocal) != 0;
   return true;

@@ -46,7 +46,11 @@ struct ParsedReference {
   size_t form = 0;        // kPathForm or kUrlForm
   unsigned spelling = 0;  // SpellingBit values; 0 for the standard spelling
   // Where the path begins in the value (in `decoded` when the value holds
-  // character references), behind scheme and host.
+  // character references), behind scheme and host. The value's end when a
+  // page reads the path otherwise than as written ("." and ".." segments
+  // resolved, tabs and line breaks dropped, spaces trimmed off the end): no
+  // units of the value then spell the path in order, and none can be
+  // rewritten where they stand.
   size_t pathStart = 0;
   // The path the value names: for a drive, a Windows path ("\" between
   // components, escapes decoded); for a local folder, the local path as
@@ -124,17 +128,25 @@ bool IsUnrewritableHead(std::u16string_view head);
 
 // Reads the value (the text after src="", up to the closing quotation mark)
 // in any spelling into out, reusing its storage; false when it names no
-// picture.
+// picture. A file URL's path, and a local path's, is the one a browser's URL
+// parser gives (core/file_url.h): most values are read where they stand, the
+// few that a page reads otherwise than as written by that parser. Whether a
+// value is a reference at all is told by its head (ClassifySpelledHead):
+// spellings that a page follows but no listing tool writes are not read,
+// among them file:D:/a, file://D:/a, file:\\\D:\a, a host written with
+// escapes or a tab (file://loc%61lhost/D:/a), and a drive with no separator
+// behind it (file:///D:, file:///D:%5Ca).
 bool ParseReference(std::u16string_view value, ParsedReference& out);
 
 // Where the path of value begins, as ParseReference reads it, without
 // building the path: true when its path is value's units from pathStart on
 // (but that a drive's file URL has "\" for "/" there): a drive's path form,
 // or a local path or a file URL without "%", "#" or "?" in its path (escapes
-// to decode, a fragment or query that cuts it), none of them holding "&" (a
-// character reference). false when ParseReference finds no picture, or
-// would decode the path: ParseReference is the way then. local: the spelling
-// is kSpellingLocal.
+// to decode, a fragment or query that cuts it) that a page reads as written
+// (no "." or ".." segment, no tab or line break, nothing trimmed off its end,
+// no drive written D|), none of them holding "&" (a character reference).
+// false when ParseReference finds no picture, or would decode the path:
+// ParseReference is the way then. local: the spelling is kSpellingLocal.
 bool RawReferencePath(std::u16string_view value, size_t& pathStart, bool& local);
 
 // The folder that a picture path names under the level rule, as the length

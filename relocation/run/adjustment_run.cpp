@@ -95,6 +95,9 @@ RunReport RunAdjustment(const FormValues& values, Trigger& trigger, Messages& me
     messages.ShowInformation(SameFolderMessage(language, oldFolder), kWindowCaption);
     return report;
   }
+  // A backup that could not be named would stop the run at its end, after
+  // the whole new text was written for nothing.
+  if (values.BackupChecked()) ExpectBackupNameable(csv, language);
 
   // Reader -> the passes -> the last stage -> the CSV's replacement, which
   // is created only when the first unit of the new text reaches it
@@ -155,7 +158,7 @@ RunReport RunAdjustment(const FormValues& values, Trigger& trigger, Messages& me
     // the same message, and nothing is left behind.
     { platform::ReplacementFile probe(csv, &reader.File()); }
     if (values.BackupChecked()) {
-      const BackupTarget target = ChooseBackup(csv, reader.File());
+      const BackupTarget target = ChooseBackup(csv, reader.File(), language);
       if (target.needsCopy) {
         try {
           platform::ReplacementFile probe(target.path);
@@ -172,7 +175,7 @@ RunReport RunAdjustment(const FormValues& values, Trigger& trigger, Messages& me
   // The last moment at which a cancel leaves everything as it was.
   StopIfCancelled(options, language);
   // The backup is complete before the CSV is touched.
-  if (values.BackupChecked()) report.backup = MakeBackup(csv, reader.File());
+  if (values.BackupChecked()) report.backup = MakeBackup(csv, reader.File(), language);
   writer.Commit();
   report.outcome = RunOutcome::Written;
   messages.ShowInformation(SuccessMessage(report, language), kWindowCaption);

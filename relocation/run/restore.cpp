@@ -1,66 +1,65 @@
 #include "relocation/run/restore.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "core/error.h"
 #include "core/platform.h"
-#include "core/utf.h"
 #include "relocation/run/backup.h"
+#include "relocation/run/run_texts.h"
+#include "relocation/run/same_bytes.h"
 
 namespace picrelink {
 namespace {
 
-// As many as a run may number (ChooseBackup).
-constexpr int kMostBackups = 999;
-
-int NewestNumber(std::u16string_view csvPath) {
-  for (int number = kMostBackups; number >= 1; --number) {
-    if (platform::NameTaken(BackupName(csvPath, number))) return number;
+// The name for the CSV's bytes before the restore; refused in the seller's
+// language before anything is written.
+std::u16string KeptName(std::u16string_view csvPath, const std::vector<int>& numbers,
+                        Language language) {
+  const NextBackup next = NextBackupName(csvPath, numbers);
+  switch (next.problem) {
+    case NextBackup::Problem::None:
+      break;
+    case NextBackup::Problem::TooLong:
+      throw Error(KeptNameTooLongMessage(language, platform::AbsolutePath(csvPath)));
+    case NextBackup::Problem::NoNumberLeft:
+      throw Error(NoBackupNumberLeftMessage(language, platform::AbsolutePath(next.path)));
   }
-  return 0;
-}
-
-bool SameBytes(platform::InputFile& a, platform::InputFile& b) {
-  if (a.Size() != b.Size()) return false;
-  a.Rewind();
-  b.Rewind();
-  std::vector<char> x(1 << 16), y(1 << 16);
-  for (;;) {
-    const size_t got = a.Read(x.data(), x.size());
-    if (b.Read(y.data(), got) != got) return false;
-    if (got == 0) return true;
-    if (!std::equal(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(got), y.begin())) {
-      return false;
-    }
-  }
+  return next.path;
 }
 
 }  // namespace
 
 std::u16string NewestBackup(std::u16string_view csvPath) {
-  const int number = NewestNumber(csvPath);
-  return number == 0 ? std::u16string() : BackupName(csvPath, number);
+  const std::vector<int> numbers = BackupNumbers(csvPath);
+  return numbers.empty() ? std::u16string() : BackupName(csvPath, numbers.back());
 }
 
-RestoreReport RestoreBackup(std::u16string_view csvPath) {
+RestoreReport RestoreBackup(std::u16string_view csvPath, Language language) {
   RestoreReport report;
-  const int newest = NewestNumber(csvPath);
-  if (newest == 0) return report;
-  const std::u16string backupPath = BackupName(csvPath, newest);
+  const std::vector<int> numbers = BackupNumbers(csvPath);
+  if (numbers.empty()) {
+    // A name no backup can take is worth saying: a shorter one helps.
+    if (platform::NameTooLong(BackupName(csvPath, 1))) report.outcome = RestoreOutcome::NameTooLong;
+    return report;
+  }
+  const std::u16string backupPath = BackupName(csvPath, numbers.back());
   report.backup = platform::AbsolutePath(backupPath);
+  platform::InputFile backup(backupPath);
+
+  if (!platform::NameTaken(csvPath)) {
+    // The seller deleted the CSV: the newest backup becomes it again, by the
+    // same safe copy as a backup, and stays as it is.
+    platform::CopyFileOver(backup, csvPath);
+    report.outcome = RestoreOutcome::Recreated;
+    return report;
+  }
 
   platform::InputFile csv(csvPath);
-  platform::InputFile backup(backupPath);
   if (SameBytes(csv, backup)) {
     report.outcome = RestoreOutcome::AlreadySame;
     return report;
   }
-  if (newest == kMostBackups) {
-    throw Error("No free name to keep \"" + ToUtf8(platform::AbsolutePath(csvPath)) +
-                "\" before the restore, so the CSV file was left unchanged");
-  }
-  const std::u16string keptPath = BackupName(csvPath, newest + 1);
+  const std::u16string keptPath = KeptName(csvPath, numbers, language);
 
   platform::ReplacementFile writer(csvPath, &csv);
   writer.KeepOriginalCached();  // copied to the kept backup below

@@ -1,20 +1,24 @@
 #pragma once
-// Undoing a run: the newest backup of the CSV put back in its place through
-// the same safe write as the run, the CSV's bytes before it kept first as the
-// next numbered backup, so that a restore loses nothing and can itself be
-// undone by the next one.
+// Undoing a run: the newest backup of the CSV (the highest number, see
+// backup.h) put back in its place through the same safe write as the run,
+// the CSV's bytes before it kept first as the next backup, so that a restore
+// loses nothing and can itself be undone by the next one.
 #include <string>
 #include <string_view>
 
+#include "relocation/language.h"
+
 namespace picrelink {
 
-// The newest backup of the CSV: <name>_备份(n).csv with the highest n, else
-// <name>_备份.csv; empty when there is none.
+// The newest backup of the CSV: the one with the highest number; empty when
+// there is none. Throws Error when the CSV's folder cannot be read.
 std::u16string NewestBackup(std::u16string_view csvPath);
 
 enum class RestoreOutcome {
   Restored,
+  Recreated,    // there was no CSV: the newest backup is the CSV again
   NoBackup,     // nothing to put back; nothing written
+  NameTooLong,  // no backup can exist: the CSV's name leaves no room for one
   AlreadySame,  // the CSV holds the newest backup's bytes; nothing written
 };
 
@@ -24,11 +28,12 @@ struct RestoreReport {
   std::u16string kept;    // where the CSV's bytes before the restore went
 };
 
-// Puts the newest backup back over the CSV. The CSV is held while it is
-// replaced; its bytes go to the backup name after the newest before the
-// replacement becomes visible, and a failure anywhere leaves the CSV as it
-// was. Errors (the CSV or the backup cannot be read, the CSV cannot be
-// written, the kept copy cannot be made) propagate with their messages.
-RestoreReport RestoreBackup(std::u16string_view csvPath);
+// Puts the newest backup back over the CSV, or in its place when it was
+// deleted. The CSV is held while it is replaced; its bytes go to the next
+// backup name before the replacement becomes visible, and a failure anywhere
+// leaves the CSV and every backup as they were. Errors (a file cannot be
+// read or written, no name for the kept bytes: in language) propagate with
+// their messages.
+RestoreReport RestoreBackup(std::u16string_view csvPath, Language language);
 
 }  // namespace picrelink

@@ -39,6 +39,39 @@ std::string EmptyNewFolderMessage(Language language) {
          "file was not changed";
 }
 
+std::string BackupNameTooLongMessage(Language language, std::u16string_view csv) {
+  if (language == Language::Chinese) {
+    return "“" + ToUtf8(csv) +
+           "”的文件名太长，放不下备份的名称（文件名后加“_备份(n)”），因此没有写入任何内容。"
+           "请把 CSV 文件改成较短的名称后再运行";
+  }
+  return "The name of \"" + ToUtf8(csv) +
+         "\" is too long for its backup's name (the name followed by \"_备份(n)\"), so nothing "
+         "was written. Give the CSV file a shorter name, then run again";
+}
+
+std::string KeptNameTooLongMessage(Language language, std::u16string_view csv) {
+  if (language == Language::Chinese) {
+    return "“" + ToUtf8(csv) +
+           "”的文件名太长，恢复前无法把它现在的内容另存为备份（文件名后加“_备份(n)”），"
+           "因此没有写入任何内容。请把 CSV 文件和它的备份改成较短的名称"
+           "（备份名中“_备份”之前的部分与 CSV 的名称相同）后再恢复";
+  }
+  return "The name of \"" + ToUtf8(csv) +
+         "\" is too long to keep its bytes as a backup before the restore (the name followed by "
+         "\"_备份(n)\"), so nothing was written. Give the CSV file and its backups a shorter name "
+         "(the backups' the same before \"_备份\"), then restore again";
+}
+
+std::string NoBackupNumberLeftMessage(Language language, std::u16string_view taken) {
+  if (language == Language::Chinese) {
+    return "备份编号已用完（“" + ToUtf8(taken) +
+           "”已存在），因此没有写入任何内容。请把旧的备份移到别处后再试";
+  }
+  return "No backup number is left (\"" + ToUtf8(taken) +
+         "\" is taken), so nothing was written. Move older backups elsewhere, then try again";
+}
+
 std::u16string FolderNotFoundMessage(Language language, std::u16string_view folder) {
   if (language == Language::Chinese) {
     return u"CSV 中没有找到“" + std::u16string(folder) + u"”，无需调整。CSV 未作改动。";

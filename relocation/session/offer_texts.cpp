@@ -1,5 +1,6 @@
 #include "relocation/session/offer_texts.h"
 
+#include "relocation/session/status_area_texts.h"
 #include "relocation/session/status_text.h"
 
 namespace picrelink {
@@ -79,11 +80,41 @@ std::u16string RestoreQuestion(std::u16string_view csv, std::u16string_view back
          u"undone too.";
 }
 
+std::u16string OnlyBackupsLine(std::u16string_view csv, std::u16string_view newest,
+                               Language language) {
+  const std::u16string details(StatusAreaTextsFor(language).detailsButton);
+  if (Zh(language)) {
+    return u"程序旁没有 CSV 文件，只有“" + std::u16string(csv) + u"”的备份（备份不会被改写）：点“" +
+           details + u"”里的“" + std::u16string(kRestoreBackup) + u"”，即可把最新的备份“" +
+           std::u16string(newest) + u"”放回为 CSV 文件。";
+  }
+  return u"Beside the program are only backups of \"" + std::u16string(csv) +
+         u"\", no CSV file (a backup is never rewritten): " + std::u16string(kRestoreBackup) +
+         u" in " + details + u" puts the newest, \"" + std::u16string(newest) +
+         u"\", back as the CSV file.";
+}
+
 std::u16string RestoredMessage(std::u16string_view csv, const RestoreReport& report,
                                Language language) {
   if (report.outcome == RestoreOutcome::NoBackup) {
     return Zh(language) ? u"“" + std::u16string(csv) + u"”没有备份，未作改动。"
                         : u"\"" + std::u16string(csv) + u"\" has no backup; nothing was changed.";
+  }
+  if (report.outcome == RestoreOutcome::NameTooLong) {
+    return Zh(language) ? u"“" + std::u16string(csv) +
+                              u"”没有备份：文件名太长，放不下备份的名称。请先把 CSV "
+                              u"文件改成较短的名称，再勾选备份运行。未作改动。"
+                        : u"\"" + std::u16string(csv) +
+                              u"\" has no backup: its name is too long for a backup's name. Give "
+                              u"the CSV file a shorter name before a run with the backup. Nothing "
+                              u"was changed.";
+  }
+  if (report.outcome == RestoreOutcome::Recreated) {
+    return Zh(language)
+               ? u"已恢复备份：原来没有 CSV 文件，“" + std::u16string(csv) + u"”已重新复制自“" +
+                     report.backup + u"”（该备份保持不变）。"
+               : u"Backup restored: there was no CSV file; \"" + std::u16string(csv) +
+                     u"\" is a copy of \"" + report.backup + u"\" again, which stays as it is.";
   }
   if (report.outcome == RestoreOutcome::AlreadySame) {
     return Zh(language) ? u"“" + std::u16string(csv) + u"”已与最新的备份“" + report.backup +

@@ -30,6 +30,10 @@ std::u16string SearchGapsLine(const PictureSearch& search, Language language);
 // The question before a restore puts backup back over csv.
 std::u16string RestoreQuestion(std::u16string_view csv, std::u16string_view backup,
                                Language language);
+// One line of the status when the program's folder holds only backups of
+// csv (the seller deleted it): 恢复备份 in the details puts newest back.
+std::u16string OnlyBackupsLine(std::u16string_view csv, std::u16string_view newest,
+                               Language language);
 // What a restore did, naming what undoes it (or why it wrote nothing).
 std::u16string RestoredMessage(std::u16string_view csv, const RestoreReport& report,
                                Language language);

@@ -1,6 +1,7 @@
 #include "relocation/session/startup.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,19 +61,33 @@ bool HasUtf16LeMark(std::u16string_view path) {
   }
 }
 
-// The name of one of the run's backups: the stem ends in "_备份", possibly
-// numbered "_备份(2)", "_备份(3)", ...
-bool IsBackupStem(std::u16string_view stem) {
-  constexpr std::u16string_view kBackupMark = u"_备份";
+constexpr std::u16string_view kBackupMark = u"_备份";
+
+// The stem without its backup mark when it is named as one of the run's
+// backups: "_备份" at its end, possibly numbered "_备份(2)", "_备份(3)", ...
+// (any digits: a name made by hand in that form is not rewritten either).
+std::optional<std::u16string_view> StemOfBackup(std::u16string_view stem) {
   if (stem.ends_with(u')')) {
     const size_t open = stem.rfind(u'(');
-    if (open == std::u16string_view::npos || open + 2 >= stem.size()) return false;
+    if (open == std::u16string_view::npos || open + 2 >= stem.size()) return std::nullopt;
     for (char16_t c : stem.substr(open + 1, stem.size() - open - 2)) {
-      if (c < u'0' || c > u'9') return false;
+      if (c < u'0' || c > u'9') return std::nullopt;
     }
     stem = stem.substr(0, open);
   }
-  return stem.ends_with(kBackupMark);
+  if (!stem.ends_with(kBackupMark)) return std::nullopt;
+  return stem.substr(0, stem.size() - kBackupMark.size());
+}
+
+bool IsBackupStem(std::u16string_view stem) { return StemOfBackup(stem).has_value(); }
+
+// The stem of a path's last name (without its extension).
+std::u16string_view StemOfPath(std::u16string_view path) {
+  const size_t slash = path.find_last_of(platform::kLocalSeparator == u'\\' ? u"\\/" : u"/");
+  const std::u16string_view name =
+      slash == std::u16string_view::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind(u'.');
+  return dot == std::u16string_view::npos ? name : name.substr(0, dot);
 }
 
 struct Candidate {
@@ -125,9 +140,26 @@ std::vector<std::u16string> FindCsvCandidates(std::u16string_view folder) {
   return paths;
 }
 
+std::u16string TakenCsv(const std::vector<std::u16string>& candidates) {
+  // Backups sort last: the first is one only when all of them are.
+  if (candidates.empty() || IsBackupStem(StemOfPath(candidates.front()))) return {};
+  return candidates.front();
+}
+
+std::u16string CsvOfOnlyBackups(const std::vector<std::u16string>& candidates) {
+  if (candidates.empty()) return {};
+  const std::u16string& first = candidates.front();
+  const std::u16string_view stem = StemOfPath(first);
+  const std::optional<std::u16string_view> csvStem = StemOfBackup(stem);
+  if (!csvStem) return {};
+  // BackupName's reverse: the backups' stem before the mark, with ".csv"
+  // (the extension BackupName drops), in the backups' folder.
+  const size_t nameStart = static_cast<size_t>(stem.data() - first.data());
+  return first.substr(0, nameStart) + std::u16string(*csvStem) + u".csv";
+}
+
 std::u16string FindCsvInFolder(std::u16string_view folder) {
-  std::vector<std::u16string> candidates = FindCsvCandidates(folder);
-  return candidates.empty() ? std::u16string() : std::move(candidates.front());
+  return TakenCsv(FindCsvCandidates(folder));
 }
 
 void StartUp(FormValues& values, std::u16string_view programFolder) {
@@ -136,7 +168,7 @@ void StartUp(FormValues& values, std::u16string_view programFolder) {
 
 void StartUp(FormValues& values, std::u16string_view programFolder,
              const std::vector<std::u16string>& candidates) {
-  values.SetBtn1(candidates.empty() ? std::u16string() : candidates.front());
+  values.SetBtn1(TakenCsv(candidates));
   values.SetBtn3(programFolder);
   Redetect(values);
 }

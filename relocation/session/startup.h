@@ -10,8 +10,8 @@
 namespace picrelink {
 
 // Full paths of the CSV files directly in folder (extension .csv in any
-// letter case), the one to take first. A spreadsheet's owner file (a name
-// beginning with "~$") is left out. The rest are ordered by:
+// letter case), the one to take first (TakenCsv). A spreadsheet's owner file
+// (a name beginning with "~$") is left out. The rest are ordered by:
 // 1. files beginning with FF FE first (a file that cannot be read has no mark);
 // 2. then names other than the run's backups (stem ending in "_备份" or
 //    "_备份(<digits>)");
@@ -22,11 +22,21 @@ namespace picrelink {
 // folder cannot be read. Never raises an error.
 std::vector<std::u16string> FindCsvCandidates(std::u16string_view folder);
 
-// The first of FindCsvCandidates, or the empty text. Never raises an error.
+// The CSV that discovery takes from candidates (FindCsvCandidates): the
+// first, unless it is named as one of the run's backups; the empty text
+// then. A backup is never the CSV to rewrite: its undo is a restore.
+std::u16string TakenCsv(const std::vector<std::u16string>& candidates);
+
+// When candidates hold only backups (the seller deleted the CSV): the CSV
+// that the first of them is a backup of, where a restore puts the newest
+// back; the empty text otherwise.
+std::u16string CsvOfOnlyBackups(const std::vector<std::u16string>& candidates);
+
+// TakenCsv of FindCsvCandidates. Never raises an error.
 std::u16string FindCsvInFolder(std::u16string_view folder);
 
-// Start-up: btn1 from discovery in programFolder (which ends in the local
-// separator), btn3 = programFolder, then re-detection.
+// Start-up: btn1 = TakenCsv of discovery in programFolder (which ends in the
+// local separator), btn3 = programFolder, then re-detection.
 void StartUp(FormValues& values, std::u16string_view programFolder);
 // The same over candidates, FindCsvCandidates(programFolder) taken already by
 // a caller that keeps them, so that the folder is read once.

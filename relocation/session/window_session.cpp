@@ -97,6 +97,7 @@ struct WindowSession::RunJob {
 // A restore on its own thread.
 struct WindowSession::RestoreJob {
   std::u16string csv;
+  Language language = Language::Chinese;
   std::optional<RestoreReport> report;
   std::optional<std::u16string> error;
 };
@@ -108,6 +109,7 @@ WindowSession::~WindowSession() = default;
 
 void WindowSession::FormCreate(const std::u16string& programFolder) {
   candidates_ = FindCsvCandidates(programFolder);
+  backupsOf_ = CsvOfOnlyBackups(candidates_);
   StartUp(values_, programFolder, candidates_);
 }
 
@@ -253,7 +255,19 @@ void WindowSession::CensusEnded(const std::shared_ptr<CensusJob>& job) {
 }
 
 void WindowSession::ShowStatusOf(const StatusInput& input) {
-  const std::u16string text = StatusText(input, settings_.language);
+  std::u16string text = StatusText(input, settings_.language);
+  if (input.csv.empty() && !backupsOf_.empty()) {
+    // Only backups beside the program: none is rewritten, 恢复备份 is the way.
+    try {
+      const std::u16string newest = NewestBackup(backupsOf_);
+      if (!newest.empty()) {
+        text += u"\n" + OnlyBackupsLine(platform::AbsolutePath(backupsOf_),
+                                        platform::AbsolutePath(newest), settings_.language);
+      }
+    } catch (const std::exception&) {
+      // The folder cannot be read any more: the status says no CSV alone.
+    }
+  }
   std::u16string details = text;
   if (input.check) details += u"\n\n" + DetailsText(*input.check, settings_.language);
   host_.ShowStatus(text, details);
@@ -359,14 +373,23 @@ void WindowSession::UseSuggestion() {
   RefreshStatus(true);
 }
 
-bool WindowSession::BackupExists() const {
+std::u16string WindowSession::RestoreTarget() const {
   const std::u16string csv = values_.Btn1();
-  return !csv.empty() && !NewestBackup(csv).empty();
+  return csv.empty() ? backupsOf_ : csv;
+}
+
+bool WindowSession::BackupExists() const {
+  const std::u16string csv = RestoreTarget();
+  try {
+    return !csv.empty() && !NewestBackup(csv).empty();
+  } catch (const std::exception&) {
+    return false;  // a folder that cannot be read offers nothing to put back
+  }
 }
 
 void WindowSession::RestoreBackup() {
   if (starting_ || closing_) return;
-  const std::u16string csv = values_.Btn1();
+  const std::u16string csv = RestoreTarget();
   const std::u16string backup = csv.empty() ? std::u16string() : NewestBackup(csv);
   if (backup.empty()) return;
   if (!host_.AskYesNo(RestoreQuestion(platform::AbsolutePath(csv), platform::AbsolutePath(backup),
@@ -381,11 +404,12 @@ void WindowSession::RestoreBackup() {
   StopStatusDelay();
   auto job = std::make_shared<RestoreJob>();
   job->csv = csv;
+  job->language = settings_.language;
   host_.WhenIdle([this, job] {
     host_.StartJob(
         [job] {
           try {
-            job->report = picrelink::RestoreBackup(job->csv);
+            job->report = picrelink::RestoreBackup(job->csv, job->language);
           } catch (const std::exception& error) {
             job->error = FromUtf8(error.what());
           }
@@ -406,6 +430,14 @@ void WindowSession::RestoreEnded(const std::shared_ptr<RestoreJob>& job) {
     host_.ShowInformation(
         RestoredMessage(platform::AbsolutePath(job->csv), *job->report, settings_.language),
         kWindowCaption);
+    if (job->report->outcome == RestoreOutcome::Recreated && values_.Btn1().empty()) {
+      // The CSV is back beside the program: the window takes it, as at start.
+      try {
+        ChooseCsv(values_, job->csv);
+      } catch (const std::exception& error) {
+        host_.ShowError(FromUtf8(error.what()));
+      }
+    }
   }
   RefreshStatus(true);
 }

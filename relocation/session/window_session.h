@@ -126,10 +126,13 @@ class WindowSession {
   // into the values, as if the seller had chosen them, then a new census.
   // Nothing when the values changed since that status.
   void UseSuggestion();
-  // Whether the CSV has a backup to put back ("恢复备份" in the details).
+  // Whether the CSV has a backup to put back ("恢复备份" in the details):
+  // btn1's, or without one the CSV whose backups alone lie beside the
+  // program.
   bool BackupExists() const;
   // "恢复备份": the question, then the newest backup put back on a thread of
   // its own, with the start command held meanwhile; what happened is said.
+  // A CSV it puts back where there was none becomes btn1.
   void RestoreBackup();
   // The cancel button or Escape: stops the start command's work.
   void Cancel();
@@ -150,6 +153,9 @@ class WindowSession {
   struct TakenStatus;
 
   StatusRequest CurrentRequest() const;
+  // The CSV a restore puts the newest backup back into: btn1, or without
+  // one the CSV of the backups found alone at start-up.
+  std::u16string RestoreTarget() const;
   void StartCensus(bool forStart);
   // Stops the census and waits until no census holds the CSV, before the
   // window's thread reads it.
@@ -170,6 +176,7 @@ class WindowSession {
   SessionSettings settings_;
 
   std::vector<std::u16string> candidates_;  // found beside the program at start-up
+  std::u16string backupsOf_;                // the CSV of the backups found there alone, if so
   std::shared_ptr<CensusJob> census_;       // the one whose result counts
   std::unique_ptr<TakenStatus> taken_;      // the last census that ended
   std::shared_ptr<RunJob> run_;

@@ -469,7 +469,8 @@ TEST_F(CheckTest, JsonHoldsTheCensusAndThePictureCheck) {
                                  {"missing_elsewhere", 0},
                                  {"not_checked", 1},
                                  {"missing_examples", Json::array({missing})},
-                                 {"unreadable_folders", 0}}));
+                                 {"unreadable_folders", 0},
+                                 {"listing", {{"stop", "complete"}, {"entries", 3}}}}));
 }
 
 TEST_F(CheckTest, LinesAlignTheFoldersByTheColumnsTheyTakeOnScreen) {
@@ -863,7 +864,11 @@ TEST_F(BatchTest, JsonHoldsEachFolderAndTheTotal) {
                               {"needs_a_look", 1},
                               {"nothing_to_do", 1},
                               {"error", 1},
+                              {"not_run", 0},
+                              {"not_run_folders", Json::array()},
+                              {"repeated", 0},
                               {"rewritten", 4},
+                              {"interrupted", false},
                               {"exit_status", 1}}));
   // --backup held for every folder that was written.
   EXPECT_TRUE(fs::exists(test::ToPath(FromUtf8(Folder("look") + sep + "goods_备份.csv"))));

@@ -273,6 +273,35 @@ TEST_F(FindAndUndoTest, RestoreGivesBackTheBytesAndKeepsTheRewrittenOnes) {
   EXPECT_EQ(ReadBytes(shop / P("goods_备份.csv")), original);
 }
 
+// The seller deleted the CSV: its backups are never taken for it, auto says
+// how to put the newest back, and restore does.
+TEST_F(FindAndUndoTest, BackupsAloneAreNotRewrittenAndRestorePutsTheNewestBack) {
+  Pictures({"图片/宝贝/1.jpg", "图片/宝贝/2.jpg"});
+  fs::rename(csv, shop / P("goods_备份(2).csv"));
+  WriteBytes(shop / P("goods_备份.csv"), "an older listing");
+  const std::string names = Names(shop);
+  const std::string restoreLine = "picrelink-cli restore \"" + Shown(csv) + "\"";
+
+  const Result json = Cli({"auto", "--backup", "--json", Arg(shop)});
+  EXPECT_EQ(json.status, 3) << json.err;
+  const Json object = Json::parse(json.out);
+  EXPECT_EQ(object["outcome"], "no_csv");
+  EXPECT_TRUE(Holds(object["message"].get<std::string>(), restoreLine)) << json.out;
+  EXPECT_TRUE(Holds(object["message"].get<std::string>(), Shown(shop / P("goods_备份(2).csv"))));
+  const Result chinese = Cli({"auto", "--backup", Arg(shop)}, Language::Chinese);
+  EXPECT_EQ(chinese.status, 3);
+  EXPECT_TRUE(Holds(chinese.err, "只有备份")) << chinese.err;
+  EXPECT_TRUE(Holds(chinese.err, restoreLine)) << chinese.err;
+  EXPECT_EQ(Names(shop), names) << "nothing is written";
+
+  const Result restore = Cli({"restore", Arg(csv)});
+  EXPECT_EQ(restore.status, 0) << restore.err;
+  EXPECT_EQ(ReadBytes(csv), kListing);
+  EXPECT_EQ(ReadBytes(shop / P("goods_备份(2).csv")), kListing);
+  EXPECT_EQ(ReadBytes(shop / P("goods_备份.csv")), "an older listing");
+  EXPECT_TRUE(Holds(restore.out, "There was no CSV")) << restore.out;
+}
+
 TEST_F(FindAndUndoTest, RestoreWithoutABackupDoesNothing) {
   const Result r = Cli({"restore", Arg(csv)});
   EXPECT_EQ(r.status, 3);

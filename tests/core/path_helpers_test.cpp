@@ -25,7 +25,7 @@ std::u16string Local(std::initializer_list<std::u16string_view> parts) {
   return text;
 }
 
-struct Case {
+struct PathCase {
   std::u16string input;
   std::u16string expected;
 };
@@ -57,7 +57,7 @@ TEST(TrimTrailingChar, RemovesOneMatchingCharacterOnly) {
   EXPECT_EQ(TrimTrailingChar(u"", u'\\'), u"");
 }
 
-class LastPathPartTable : public ::testing::TestWithParam<Case> {};
+class LastPathPartTable : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(LastPathPartTable, TakesTheLastComponent) {
   EXPECT_EQ(LastPathPart(GetParam().input), GetParam().expected);
@@ -66,40 +66,40 @@ TEST_P(LastPathPartTable, TakesTheLastComponent) {
 // Windows folder texts: the same result on every system.
 INSTANTIATE_TEST_SUITE_P(
     WindowsForm, LastPathPartTable,
-    ::testing::Values(Case{u"D:\\pics\\item\\", u"item"}, Case{u"D:\\pics\\item", u"item"},
-                      Case{u"D:\\", u""}, Case{u"D:", u""}, Case{u"D:item", u"item"},
-                      Case{u"item", u"item"}, Case{u"", u""},
+    ::testing::Values(PathCase{u"D:\\pics\\item\\", u"item"}, PathCase{u"D:\\pics\\item", u"item"},
+                      PathCase{u"D:\\", u""}, PathCase{u"D:", u""}, PathCase{u"D:item", u"item"},
+                      PathCase{u"item", u"item"}, PathCase{u"", u""},
                       // Only one trailing separator goes.
-                      Case{u"D:\\pics\\item\\\\", u""},
-                      Case{u"D:\\\u56FE\u7247 \u00E9\\", u"\u56FE\u7247 \u00E9"}));
+                      PathCase{u"D:\\pics\\item\\\\", u""},
+                      PathCase{u"D:\\\u56FE\u7247 \u00E9\\", u"\u56FE\u7247 \u00E9"}));
 
 #ifdef _WIN32
 INSTANTIATE_TEST_SUITE_P(LocalForm, LastPathPartTable,
-                         ::testing::Values(Case{u"a/b", u"a/b"}, Case{u"D:\\a/b\\", u"a/b"}));
+                         ::testing::Values(PathCase{u"a/b", u"a/b"}, PathCase{u"D:\\a/b\\", u"a/b"}));
 #else
 INSTANTIATE_TEST_SUITE_P(LocalForm, LastPathPartTable,
-                         ::testing::Values(Case{u"/home/u/pics/", u"pics"},
-                                           Case{u"/home/u/pics", u"pics"}, Case{u"/", u""},
-                                           Case{u"/home/u/pics//", u""}, Case{u"a/b\\c", u"c"},
-                                           Case{u"a\\b/c/", u"c"}));
+                         ::testing::Values(PathCase{u"/home/u/pics/", u"pics"},
+                                           PathCase{u"/home/u/pics", u"pics"}, PathCase{u"/", u""},
+                                           PathCase{u"/home/u/pics//", u""}, PathCase{u"a/b\\c", u"c"},
+                                           PathCase{u"a\\b/c/", u"c"}));
 #endif
 
-class StripExtensionTable : public ::testing::TestWithParam<Case> {};
+class StripExtensionTable : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(StripExtensionTable, CutsAtTheLastDot) {
   EXPECT_EQ(StripExtension(GetParam().input), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, StripExtensionTable,
-                         ::testing::Values(Case{u"D:\\data\\goods.csv", u"D:\\data\\goods"},
+                         ::testing::Values(PathCase{u"D:\\data\\goods.csv", u"D:\\data\\goods"},
                                            // A dot in a folder name only: cut there.
-                                           Case{u"D:\\shop.2\\goods", u"D:\\shop"},
-                                           Case{u"D:\\a.b.csv", u"D:\\a.b"},
-                                           Case{u"/home/u/goods.csv", u"/home/u/goods"},
-                                           Case{u"goods", u"goods"}, Case{u".csv", u""},
-                                           Case{u"", u""}));
+                                           PathCase{u"D:\\shop.2\\goods", u"D:\\shop"},
+                                           PathCase{u"D:\\a.b.csv", u"D:\\a.b"},
+                                           PathCase{u"/home/u/goods.csv", u"/home/u/goods"},
+                                           PathCase{u"goods", u"goods"}, PathCase{u".csv", u""},
+                                           PathCase{u"", u""}));
 
-class UrlParentDirTable : public ::testing::TestWithParam<Case> {};
+class UrlParentDirTable : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(UrlParentDirTable, TakesTheParentFolder) {
   EXPECT_EQ(UrlParentDir(GetParam().input), GetParam().expected);
@@ -107,15 +107,15 @@ TEST_P(UrlParentDirTable, TakesTheParentFolder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, UrlParentDirTable,
-    ::testing::Values(Case{u"file:///D:/pics/item/a.jpg", u"file:///D:/pics/item"},
-                      Case{u"file:///D:/pics/item/", u"file:///D:/pics/item"},
+    ::testing::Values(PathCase{u"file:///D:/pics/item/a.jpg", u"file:///D:/pics/item"},
+                      PathCase{u"file:///D:/pics/item/", u"file:///D:/pics/item"},
                       // The "/" after a drive, and the one of "///", stay.
-                      Case{u"file:///D:/a.jpg", u"file:///D:/"},
-                      Case{u"file:///D:/", u"file:///D:/"}, Case{u"file:///a.jpg", u"file:///"},
-                      Case{u"a.jpg", u""}, Case{u"", u""}, Case{u"D:a.jpg", u"D:"},
-                      Case{u"/a.jpg", u"/"}, Case{u"a/b.jpg", u"a"},
+                      PathCase{u"file:///D:/a.jpg", u"file:///D:/"},
+                      PathCase{u"file:///D:/", u"file:///D:/"}, PathCase{u"file:///a.jpg", u"file:///"},
+                      PathCase{u"a.jpg", u""}, PathCase{u"", u""}, PathCase{u"D:a.jpg", u"D:"},
+                      PathCase{u"/a.jpg", u"/"}, PathCase{u"a/b.jpg", u"a"},
                       // A "\" is no separator in a URL.
-                      Case{u"file:///D:/a\\b.jpg", u"file:///D:/"}));
+                      PathCase{u"file:///D:/a\\b.jpg", u"file:///D:/"}));
 
 TEST(EncodeSpaces, EncodesTheSpaceOnly) {
   EXPECT_EQ(EncodeSpaces(u"a b  c "), u"a%20b%20%20c%20");
@@ -123,7 +123,7 @@ TEST(EncodeSpaces, EncodesTheSpaceOnly) {
   EXPECT_EQ(EncodeSpaces(u""), u"");
 }
 
-class PathToFileUrlTable : public ::testing::TestWithParam<Case> {};
+class PathToFileUrlTable : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(PathToFileUrlTable, BuildsTheFileUrl) {
   EXPECT_EQ(PathToFileUrl(GetParam().input), GetParam().expected);
@@ -131,13 +131,13 @@ TEST_P(PathToFileUrlTable, BuildsTheFileUrl) {
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, PathToFileUrlTable,
-    ::testing::Values(Case{u"D:\\my pics\\\u56FE", u"file:///D:/my%20pics/\u56FE"},
-                      Case{u"", u"file:///"}, Case{u"D:\\", u"file:///D:/"},
+    ::testing::Values(PathCase{u"D:\\my pics\\\u56FE", u"file:///D:/my%20pics/\u56FE"},
+                      PathCase{u"", u"file:///"}, PathCase{u"D:\\", u"file:///D:/"},
                       // Nothing but the space is encoded.
-                      Case{u"D:\\a#b\\100%\\\u00E9'x", u"file:///D:/a#b/100%/\u00E9'x"},
-                      Case{u"D:/a\\b", u"file:///D:/a/b"}));
+                      PathCase{u"D:\\a#b\\100%\\\u00E9'x", u"file:///D:/a#b/100%/\u00E9'x"},
+                      PathCase{u"D:/a\\b", u"file:///D:/a/b"}));
 
-class FileUrlToPathTable : public ::testing::TestWithParam<Case> {};
+class FileUrlToPathTable : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(FileUrlToPathTable, BuildsTheWindowsPath) {
   EXPECT_EQ(FileUrlToPath(GetParam().input), GetParam().expected);
@@ -145,16 +145,16 @@ TEST_P(FileUrlToPathTable, BuildsTheWindowsPath) {
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, FileUrlToPathTable,
-    ::testing::Values(Case{u"file:///D:/my%20pics/%E5%9B%BE", u"D:\\my pics\\\u56FE"},
-                      Case{u"file:///D:/", u"D:\\"},
+    ::testing::Values(PathCase{u"file:///D:/my%20pics/%E5%9B%BE", u"D:\\my pics\\\u56FE"},
+                      PathCase{u"file:///D:/", u"D:\\"},
                       // A reserved escape stays as written.
-                      Case{u"file:///D:/a%2Fb", u"D:\\a%2Fb"},
+                      PathCase{u"file:///D:/a%2Fb", u"D:\\a%2Fb"},
                       // The removal of "file:///" is exact and takes every one.
-                      Case{u"FILE:///D:/a", u"FILE:\\\\\\D:\\a"},
-                      Case{u"file:///D:/x/file:///y", u"D:\\x\\y"},
+                      PathCase{u"FILE:///D:/a", u"FILE:\\\\\\D:\\a"},
+                      PathCase{u"file:///D:/x/file:///y", u"D:\\x\\y"},
                       // Decoding comes first.
-                      Case{u"%66ile:///D:/a", u"D:\\a"}, Case{u"file:///D:/Tom's/", u"D:\\Tom's\\"},
-                      Case{u"file:///D:/a\\b'\n\"c", u"D:\\a\\b'\n\"c"}, Case{u"", u""}));
+                      PathCase{u"%66ile:///D:/a", u"D:\\a"}, PathCase{u"file:///D:/Tom's/", u"D:\\Tom's\\"},
+                      PathCase{u"file:///D:/a\\b'\n\"c", u"D:\\a\\b'\n\"c"}, PathCase{u"", u""}));
 
 TEST(FileUrlToPath, RaisesForAMalformedEscape) {
   EXPECT_THROW(FileUrlToPath(u"file:///D:/100%"), Error);

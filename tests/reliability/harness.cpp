@@ -78,6 +78,9 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args,
   dup2(errFd, 2);
   umask(022);
   signal(SIGXFSZ, options.ignoreFileSizeSignal ? SIG_IGN : SIG_DFL);
+  // A test run in the background has SIGINT ignored, which the program
+  // would keep: it gets the signal as from a terminal.
+  signal(SIGINT, SIG_DFL);
   if (options.fileSizeLimit) {
     rlimit limit{};
     limit.rlim_cur = limit.rlim_max = *options.fileSizeLimit;
@@ -102,20 +105,22 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
   const std::string errFile = (scratch.path() / "err").string();
   const pid_t pid = Spawn(program, args, options, outFile, errFile);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0) {
+    if (errno != EINTR) throw std::runtime_error("wait4 failed");
   }
   ChildResult result;
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.peakKilobytes = usage.ru_maxrss;
   result.out = test::ReadBytes(outFile);
   result.err = test::ReadBytes(errFile);
   return result;
 }
 
 RunningChild::RunningChild(const std::string& program, const std::vector<std::string>& args,
-                           const ChildOptions& options)
-    : pid_(Spawn(program, args, options, "", "")) {}
+                           const ChildOptions& options, const std::string& outFile)
+    : pid_(Spawn(program, args, options, outFile, "")) {}
 
 RunningChild::~RunningChild() {
   if (pid_ > 0) {
@@ -124,8 +129,10 @@ RunningChild::~RunningChild() {
   }
 }
 
-void RunningChild::Kill() {
-  if (pid_ > 0) kill(pid_, SIGKILL);
+void RunningChild::Kill() { Signal(SIGKILL); }
+
+void RunningChild::Signal(int number) {
+  if (pid_ > 0) kill(pid_, number);
 }
 
 int RunningChild::Wait() {

@@ -35,22 +35,26 @@ struct ChildResult {
   int exitCode = -1;  // -1 when the child died by a signal
   int signal = 0;
   std::string out, err;
+  long peakKilobytes = 0;  // the child's largest resident size
 };
 
 // Runs program with args and waits for it.
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
                      const ChildOptions& options = {});
 
-// A child that runs until it ends or is killed; its output is discarded.
+// A child that runs until it ends or is killed; its output goes to
+// outFile (or is discarded when it is empty).
 class RunningChild {
  public:
   RunningChild(const std::string& program, const std::vector<std::string>& args,
-               const ChildOptions& options = {});
+               const ChildOptions& options = {}, const std::string& outFile = {});
   ~RunningChild();
   RunningChild(const RunningChild&) = delete;
   RunningChild& operator=(const RunningChild&) = delete;
 
   void Kill();
+  // Sends the signal (SIGINT: as Ctrl-C does), which the child may handle.
+  void Signal(int number);
   // The wait status of the ended child.
   int Wait();
 

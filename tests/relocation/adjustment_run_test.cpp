@@ -198,8 +198,9 @@ TEST_F(AdjustmentRunTest, CsvWithoutMarkIsLeftAloneAndNotBackedUp) {
 }
 
 // A backup that holds other bytes may be the only copy of the original: it
-// is kept, and the new one takes the next free number. One that holds the
-// CSV's own bytes is taken as it is.
+// is kept, and the new one takes the number above the highest. An older one
+// with the CSV's own bytes is not taken for the backup: a restore takes the
+// newest.
 TEST_F(AdjustmentRunTest, BackupNeverOverwritesOtherBytes) {
   const std::u16string text = ProductRow(u"D:\\old\\item\\a.jpg");
   WriteCsv(text);
@@ -217,18 +218,18 @@ TEST_F(AdjustmentRunTest, BackupNeverOverwritesOtherBytes) {
       std::string::npos);
 
   // Again over the rewritten CSV with the folder back: a third backup; and
-  // once more over the same bytes as that one: it is reused.
+  // once more over the bytes of (2), which is no longer the newest: a fourth.
   values.btn2.swap(values.btn3);
   report = Run();
   EXPECT_EQ(report.backup, dir.File("goods_备份(3).csv"));
   EXPECT_EQ(ReadBytes(dir.path() / u8"goods_备份(2).csv"), original);
   EXPECT_EQ(CsvBytes(), original);
-  WriteBytes(ToPath(csv), original);
   values.btn2.swap(values.btn3);
   report = Run();
-  EXPECT_EQ(report.backup, dir.File("goods_备份(2).csv")) << "the same bytes are there already";
+  EXPECT_EQ(report.backup, dir.File("goods_备份(4).csv")) << "an older copy is not the newest";
+  EXPECT_EQ(ReadBytes(dir.path() / u8"goods_备份(4).csv"), original);
   EXPECT_EQ(test::ListNames(dir.path()),
-            "goods.csv goods_备份(2).csv goods_备份(3).csv goods_备份.csv");
+            "goods.csv goods_备份(2).csv goods_备份(3).csv goods_备份(4).csv goods_备份.csv");
 }
 
 // Only the same bytes make an older file the backup: one of the CSV's size
@@ -269,7 +270,18 @@ TEST_F(AdjustmentRunTest, FailedBackupStopsTheRunBeforeTheCsvIsTouched) {
   const std::string before = ReadBytes(ToPath(values.btn1));
   values.backup = true;
 
-  EXPECT_THROW(Run(), Error);
+  // Refused in the seller's language, with what to do, whichever run asks.
+  for (const bool dryRun : {false, true}) {
+    SCOPED_TRACE(dryRun ? "dry run" : "run");
+    trigger.changes.clear();
+    try {
+      Run({.dryRun = dryRun});
+      ADD_FAILURE() << "the run went on without a backup";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("文件名太长"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("改成较短的名称"), std::string::npos) << e.what();
+    }
+  }
   EXPECT_EQ(ReadBytes(ToPath(values.btn1)), before);
   EXPECT_EQ(test::ListNames(dir.path()), std::string(246, 'g') + ".csv");
   EXPECT_TRUE(messages.shown.empty());

@@ -46,7 +46,9 @@ struct MemorySource {
 };
 
 // The first value behind src="" that a quotation mark closes and that is
-// prefix followed by a local POSIX path ("/", then neither "/" nor the end).
+// prefix followed by a local POSIX path: "/", then (tabs and line breaks,
+// which a page drops, aside) neither "/" nor "\" (which would make a host)
+// nor the end, and no drive written "C|" (which a page reads as C:).
 std::u16string FirstLocalValue(std::u16string_view text, std::u16string_view prefix) {
 #ifdef _WIN32
   (void)text, (void)prefix;
@@ -58,8 +60,17 @@ std::u16string FirstLocalValue(std::u16string_view text, std::u16string_view pre
     const size_t quote = text.find(u'"', start);
     if (quote == std::u16string_view::npos) break;
     const std::u16string_view value = text.substr(start, quote - start);
-    if (value.starts_with(prefix) && value.size() >= prefix.size() + 2 &&
-        value[prefix.size()] == u'/' && value[prefix.size() + 1] != u'/') {
+    if (!value.starts_with(prefix) || value.size() < prefix.size() + 2 ||
+        value[prefix.size()] != u'/') {
+      continue;
+    }
+    const std::u16string_view path = value.substr(prefix.size());
+    const size_t next = path.find_first_not_of(u"\t\r\n", 1);
+    const bool drive = path.size() > 2 && (path[1] | 0x20) >= u'a' && (path[1] | 0x20) <= u'z' &&
+                       path[2] == u'|' &&
+                       (path.size() == 3 ||
+                        std::u16string_view(u"/\\?#").find(path[3]) != std::u16string_view::npos);
+    if (next != std::u16string_view::npos && path[next] != u'/' && path[next] != u'\\' && !drive) {
       return std::u16string(value);
     }
   }
@@ -115,12 +126,14 @@ std::string WholeTextDetection(std::u16string_view text, const FormValues& value
       return ToUtf8(FileUrlToPath(url));
     }
     // Only then the local folder a run here wrote: its own folder, or the one
-    // above, "/" and "\" both separating, the root keeping its "/".
+    // above, "/" and "\" both separating, the root keeping its "/"; the tabs
+    // and line breaks of its value dropped, as a page drops them.
     std::u16string local = FirstLocalValue(text, u"");
     if (local.empty()) {
       local = FirstLocalValue(text, u"file:///");
       if (!local.empty()) local = DecodePercentLeniently(local.substr(8));
     }
+    std::erase_if(local, [](char16_t c) { return c == u'\t' || c == u'\r' || c == u'\n'; });
     if (!local.empty()) {
       const int steps = LevelToInt(values.LevelText()) > 0 ? 2 : 1;
       for (int step = 0; step < steps; ++step) {

@@ -34,7 +34,12 @@ TEST(FolderMemoProperty, VouchesOnlyForWhatReadingTheValueSays) {
   static const std::u16string kSeparators[] = {u"\\", u"/"};
   // Names of 1, 2, 7 and 13 units, so that values end anywhere in a block.
   static const std::u16string kNames[] = {u"b", u"X图", u"c.jpg01", u"0123456789abc"};
-  static const std::u16string kUnits[] = {u"\\", u"/", u"%", u"%41", u":", u"&", u"\\\\"};
+  // Units put in anywhere: some turn into a separator or a drive, some make
+  // a page read the path otherwise than as written ("." and "..", which it
+  // resolves; a tab, which it drops; a control or a space at the end, which
+  // it trims).
+  static const std::u16string kUnits[] = {u"\\", u"/",  u"%",   u"%41",  u":",  u"&",    u"\\\\",
+                                          u".",  u"..", u"/./", u"\\..", u"\t", u"\x01", u" "};
   std::mt19937 rng(77u);
   int vouched = 0;
   for (int round = 0; round < 20000; ++round) {
@@ -103,6 +108,41 @@ TEST(FolderMemoProperty, VouchesOnlyForWhatReadingTheValueSays) {
   }
   // The generator must reach values the memo vouches for.
   EXPECT_GT(vouched, 1000);
+}
+
+// Values whose units begin with the remembered folder and have a rest of
+// the level's shape, but that a page reads to another folder: a tab it
+// drops leaves an empty component, a "." or ".." it resolves moves the
+// path. Values of 16 units and more, which the memo reads by blocks, and
+// shorter ones.
+TEST(FolderMemoTest, VouchesForNoValueThatAPageReadsElsewhere) {
+  struct Case {
+    std::u16string_view remembered;
+    bool oneHigher;
+    std::u16string_view value;
+  };
+  const Case cases[] = {
+      {u"file:///D:/a/b/c.jpg", true, u"file:///D:/a/\t/c.jpg"},
+      {u"file:///D:/a/b/c.jpg", true, u"file:///D:/a/./c.jpg"},
+      {u"file:///D:/a/b/c.jpg", false, u"file:///D:/a/b/.."},
+      {u"file:/D:/a/b/c.jpg", true, u"file:/D:/a/\t/b"},
+      {u"file:/D:/a/b.jpg", false, u"file:/D:/a/.."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.value));
+    ParsedReference remembered, read;
+    ASSERT_TRUE(ParseReference(c.remembered, remembered));
+    const size_t length = PictureFolderLength(remembered, c.oneHigher);
+    FolderMemo memo;
+    memo.Remember(c.remembered, remembered, length, c.oneHigher);
+    ASSERT_TRUE(ParseReference(c.value, read));
+    // The case is one where vouching would be wrong.
+    ASSERT_NE(ToUtf8(FoldedFolder(read, PictureFolderLength(read, c.oneHigher))),
+              ToUtf8(FoldedFolder(remembered, length)));
+    size_t form = 0;
+    unsigned spelling = 0;
+    EXPECT_FALSE(memo.Matches(c.value, form, spelling));
+  }
 }
 
 }  // namespace

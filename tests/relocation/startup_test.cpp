@@ -36,6 +36,10 @@ TEST(FindCsvInFolder, KeepsTheNameThatSortsFirst) {
   const Case cases[] = {
       {"several CSVs", {"b.csv", "a.csv", "c.csv"}, {}, "a.csv"},
       {"the backup beside its original", {"goods_备份.csv", "goods.csv"}, {}, "goods.csv"},
+      // A backup is never the CSV to rewrite, whatever else the folder holds.
+      {"backups alone", {"goods_备份(2).csv", "goods_备份.csv"}, {}, ""},
+      {"a numbered backup alone", {"goods_备份(3).csv"}, {}, ""},
+      {"a backup beside a folder named like a CSV", {"goods_备份.csv"}, {"goods.csv"}, ""},
       {"a folder named like a CSV is skipped", {"z.csv"}, {"a.csv"}, "z.csv"},
       {"a hidden CSV takes part", {".hidden.csv"}, {}, ".hidden.csv"},
       {"a name that is only the extension", {".csv"}, {}, ".csv"},
@@ -141,7 +145,34 @@ TEST(FindCsvCandidates, OrdersByBackupThenMarkThenName) {
     for (const std::string& name : c.expected) expected.push_back(dir.Folder() + FromUtf8(name));
 
     EXPECT_EQ(FindCsvCandidates(dir.Folder()), expected);
-    EXPECT_EQ(FindCsvInFolder(dir.Folder()), expected.empty() ? u"" : expected.front());
+  }
+}
+
+// Which CSV a folder of backups alone belongs to: where restore puts the
+// newest back. Only then; a folder with anything else to take names none.
+TEST(CsvOfOnlyBackups, NamesTheCsvTheBackupsBelongTo) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> files;
+    std::string expected;  // "" for none
+  };
+  const Case cases[] = {
+      {"the first backup alone", {"商品_备份.csv"}, "商品.csv"},
+      {"numbered ones, the first deleted", {"商品_备份(3).csv", "商品_备份(2).csv"}, "商品.csv"},
+      {"a name with dots of its own", {"a.b_备份(2).csv"}, "a.b.csv"},
+      {"the original beside them", {"商品_备份.csv", "商品.csv"}, ""},
+      {"another CSV beside them", {"商品_备份.csv", "旧.csv"}, ""},
+      {"a look-alike is a CSV", {"商品_备份x.csv"}, ""},
+      {"nothing at all", {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    for (const std::string& name : c.files) WriteBytes(ToPath(dir.File(name)), kMarked);
+
+    const std::u16string found = CsvOfOnlyBackups(FindCsvCandidates(dir.Folder()));
+
+    EXPECT_EQ(ToUtf8(found), c.expected.empty() ? "" : ToUtf8(dir.Folder()) + c.expected);
   }
 }
 
@@ -184,6 +215,18 @@ TEST_F(StartUpTest, WithoutCsvOnlyTheProgramFolderIsSet) {
   EXPECT_EQ(values.btn2, u"");
   EXPECT_EQ(values.btn3, programFolder);
   EXPECT_EQ(values.levelReads, 0);
+}
+
+// A backup that names pictures as a listing does is still not taken: the
+// window has nothing to rewrite, and no detection runs over it.
+TEST_F(StartUpTest, BackupsAloneLeaveTheCsvEmpty) {
+  WriteBytes(ToPath(dir.File("goods_备份.csv")), CsvReferring(u"D:\\old\\pics\\item\\a.jpg"));
+
+  StartUp(values, programFolder);
+
+  EXPECT_EQ(values.btn1, u"");
+  EXPECT_EQ(values.btn2, u"");
+  EXPECT_EQ(values.btn3, programFolder);
 }
 
 // The program lies beside goods.csv, which refers to D:\old\pics\item\a.jpg.

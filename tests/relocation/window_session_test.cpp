@@ -341,5 +341,62 @@ TEST_F(WindowSessionTest, RestoreAsksFirstThenPutsTheBackupBackAndSaysHowToUndo)
             std::u16string::npos);
 }
 
+// Each 恢复备份 right after a run gives back the bytes from before that run,
+// however many runs and restores came before, and whatever gaps the seller
+// left among the backups.
+TEST_F(WindowSessionTest, EveryRestoreAfterARunGivesBackTheBytesBeforeIt) {
+  WriteBytes(ToPath(dir.Folder() + u"商品_备份(3).csv"), "an older listing");
+  values.backup = true;
+  Open();
+  host.answer = true;
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    session.Start();
+    host.Pump();
+    ASSERT_EQ(ReadBytes(ToPath(csv)), Utf16FileBytes(Listing(pictures)));
+
+    session.RestoreBackup();
+    host.Pump();
+    EXPECT_EQ(ReadBytes(ToPath(csv)), original);
+    EXPECT_TRUE(host.errors.empty()) << ToUtf8(host.errors.front().text);
+  }
+  EXPECT_EQ(ReadBytes(ToPath(dir.Folder() + u"商品_备份(3).csv")), "an older listing");
+}
+
+// The seller deleted the CSV: the backups beside the program are not taken
+// for it, the status says that 恢复备份 puts the newest back, and it does.
+TEST_F(WindowSessionTest, BackupsAloneAreNotRewrittenAndRestoreBringsTheCsvBack) {
+  fs::remove(ToPath(csv));
+  const std::u16string older = dir.Folder() + u"商品_备份.csv";
+  const std::u16string newest = dir.Folder() + u"商品_备份(2).csv";
+  WriteBytes(ToPath(older), Utf16FileBytes(Listing(u"D:\\older")));
+  WriteBytes(ToPath(newest), original);
+  Open();
+  EXPECT_EQ(values.btn1, u"");
+  EXPECT_NE(host.statuses[0].find(kRestoreBackup), std::u16string::npos)
+      << ToUtf8(host.statuses[0]);
+  EXPECT_NE(host.statuses[0].find(newest), std::u16string::npos) << ToUtf8(host.statuses[0]);
+
+  // The start command has no CSV to rewrite, and writes nothing.
+  values.backup = true;
+  session.Start();
+  host.Pump();
+  EXPECT_EQ(host.errors.size(), 1u);
+  EXPECT_EQ(test::ListNames(dir.path()), "商品_备份(2).csv 商品_备份.csv 图片");
+
+  ASSERT_TRUE(session.BackupExists());
+  host.answer = true;
+  session.RestoreBackup();
+  host.Pump();
+  EXPECT_EQ(ReadBytes(ToPath(csv)), original);
+  EXPECT_EQ(ReadBytes(ToPath(newest)), original);
+  EXPECT_EQ(ReadBytes(ToPath(older)), Utf16FileBytes(Listing(u"D:\\older")));
+  ASSERT_EQ(host.informations.size(), 1u);
+  EXPECT_NE(host.informations[0].text.find(newest), std::u16string::npos);
+  // The CSV is the window's again, its folder detected.
+  EXPECT_EQ(values.btn1, csv);
+  EXPECT_EQ(values.btn2, u"D:\\old\\图片");
+}
+
 }  // namespace
 }  // namespace picrelink
