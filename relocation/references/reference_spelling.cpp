@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/file_url.h"
+#include "core/find_unit.h"
 #include "core/utf.h"
 #include "relocation/references/html_references.h"
 #include "relocation/references/reference_forms.h"
@@ -92,9 +93,59 @@ bool IsDotSegment(std::u16string_view segment) {
 // surrogate as U+FFFD. Those few values are read by the URL parser. plain:
 // also false for a "%", "?" or "#", so that the path is the units as they
 // stand.
+// Whether value, from `from` on, holds none of the units that could make a
+// page read it otherwise than as written: a tab or line break, a surrogate,
+// "%" (an escape, perhaps of a dot), "?" or "#" when plain, and a "." that
+// begins a segment. Most values hold none; those are told eight units at a
+// time, the others go through ReadAsWritten's reading unit by unit.
+template <bool plain>
+bool SurelyAsWritten(std::u16string_view value, size_t from) {
+  const char16_t* units = value.data();
+  const size_t n = value.size();
+  size_t i = from;
+  // A dot at `from` begins a segment.
+  if (i < n && units[i] == u'.') return false;
+#ifdef PICRELINK_SPELLING_SSE2
+  const auto is = [](__m128i block, char16_t c) {
+    return _mm_cmpeq_epi16(block, _mm_set1_epi16(static_cast<short>(c)));
+  };
+  for (; i + 8 <= n; i += 8) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+    __m128i hit = _mm_or_si128(_mm_or_si128(is(block, u'\t'), is(block, u'\n')),
+                               _mm_or_si128(is(block, u'\r'), is(block, u'%')));
+    hit = _mm_or_si128(
+        hit, _mm_cmpeq_epi16(_mm_and_si128(block, _mm_set1_epi16(static_cast<short>(0xF800))),
+                             _mm_set1_epi16(static_cast<short>(0xD800))));
+    if constexpr (plain) hit = _mm_or_si128(hit, _mm_or_si128(is(block, u'?'), is(block, u'#')));
+    if (i > from) {
+      // A dot behind a separator: the units before each one, a block that
+      // begins one unit earlier.
+      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i - 1));
+      const __m128i separator = _mm_or_si128(is(before, u'/'), is(before, u'\\'));
+      hit = _mm_or_si128(hit, _mm_and_si128(separator, is(block, u'.')));
+    } else {
+      for (size_t k = i + 1; k < i + 8; ++k) {
+        if (units[k] == u'.' && IsSeparator(units[k - 1])) return false;
+      }
+    }
+    if (_mm_movemask_epi8(hit) != 0) return false;
+  }
+#endif
+  for (; i < n; ++i) {
+    const char16_t c = units[i];
+    if (c == u'\t' || c == u'\n' || c == u'\r' || c == u'%' || (c >= 0xD800 && c <= 0xDFFF)) {
+      return false;
+    }
+    if (plain && (c == u'?' || c == u'#')) return false;
+    if (c == u'.' && i > from && IsSeparator(units[i - 1])) return false;
+  }
+  return true;
+}
+
 template <bool plain>
 bool ReadAsWritten(std::u16string_view value, size_t from) {
   if (!value.empty() && value.back() <= u' ') return false;
+  if (SurelyAsWritten<plain>(value, from)) return true;
   // The units below 64 that matter, as bits: most units are letters, digits
   // and CJK characters, told apart by one or two compares.
   constexpr auto bits = [](std::u16string_view units) {
@@ -368,7 +419,8 @@ bool ParseReference(std::u16string_view value, ParsedReference& out) {
 
 bool RawReferencePath(std::u16string_view value, size_t& pathStart, bool& local) {
   // A character reference is decoded first: ParseReference is the way then.
-  if (value.find(u'&') != std::u16string_view::npos) return false;
+  // Eight units at a time: most values are tested here and hold none.
+  if (FindUnit(value.data(), value.size(), u'&', 0) != value.size()) return false;
   // The common heads at once; then as ParseReference decides, in the same
   // order.
   const int common = CommonHead(value, pathStart);
