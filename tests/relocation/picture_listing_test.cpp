@@ -17,10 +17,10 @@
 namespace picrelink {
 namespace {
 
-#ifndef _WIN32  // links to folders need no privilege here, and loops are what this is about
-
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+#ifndef _WIN32  // links to folders need no privilege here, and loops are what this is about
 
 struct LinkLayout {
   const char* name;
@@ -142,6 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
                    ListingStop::TimeLimit,
                    1}));
 
+#endif  // _WIN32
+
 // What the listing met reaches the tally: how it stopped and how far it got.
 TEST(PictureListing, TheTallySaysWhereTheListingStopped) {
   test::TempDir dir;
@@ -157,8 +159,6 @@ TEST(PictureListing, TheTallySaysWhereTheListingStopped) {
   EXPECT_EQ(cut.listing, ListingStop::EntryLimit);
   EXPECT_EQ(cut.listedEntries, 40);
 }
-
-#endif  // _WIN32
 
 }  // namespace
 }  // namespace picrelink
