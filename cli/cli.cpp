@@ -28,6 +28,7 @@
 #include "relocation/references/detection.h"
 #include "relocation/run/adjustment_run.h"
 #include "relocation/run/backup.h"
+#include "relocation/run/preflight.h"
 #include "relocation/run/restore.h"
 #include "relocation/run/run_verdict.h"
 #include "relocation/session/startup.h"
@@ -495,6 +496,24 @@ Package Relocate(const MemoryFormValues& values, const CommandLine& line, Langua
       return Failed(
           Say(language, Text::AutoNewFolderMissing, {ToUtf8(values.btn3), ToUtf8(values.btn2)}),
           err);
+    }
+    // Never into a folder that lacks every picture of the references it
+    // would move: a second auto over a relocated package changes nothing.
+    if (!proposal->force) {
+      const CheckResult check = CheckCsv(values.btn1, values.levelText, values.btn3, {},
+                                         line.interrupted);
+      if (const std::optional<int64_t> moved = MovedWithoutPictures(check)) {
+        Package package;
+        package.status = kNeedsALook;
+        package.why = Say(language, Text::AutoPicturesNotThere,
+                          {ToUtf8(values.btn2), Grouped(*moved), ToUtf8(values.btn3)});
+        Json json = RunJson(report, values, {}, utf16);
+        json["outcome"] = "pictures_not_there";
+        json["message"] = package.why;
+        package.json = std::move(json);
+        err << package.why << '\n';
+        return package;
+      }
     }
   }
 

@@ -219,6 +219,12 @@ constexpr Entry kTexts[] = {
      "give the right folder to relocate, or add --force to write anyway",
      "建议的新目录“{}”不存在，未写入任何内容。CSV 中的图片目录是“{}”，auto 建议的是 CSV "
      "旁边的同名目录。请把图片放到那里、用 relocate 指定正确的目录，或加 --force 仍然写入"},
+    {Text::AutoPicturesNotThere,
+     "Nothing was written: not one picture of the references to \"{}\" ({} of them) is in "
+     "\"{}\", where auto would move them. Put the pictures there, give the right folder to "
+     "relocate, or add --force to write anyway",
+     "未写入任何内容：指向“{}”的引用（{} 处）的图片，在 auto 要把它们改到的“{}”中一张也没有。"
+     "请把图片放到那里、用 relocate 指定正确的目录，或加 --force 仍然写入"},
     // The window's own names of the three values, in Chinese.
     {Text::LabelCsv, "CSV: {}", "CSV 文件：{}"},
     {Text::LabelOldFolder, "Folder named in the CSV: {}", "CSV中描述图片位置：{}"},

@@ -73,6 +73,7 @@ enum class Text {
   AutoOnFile,
   AutoFolderMissing,
   AutoNewFolderMissing,
+  AutoPicturesNotThere,
   LabelCsv,
   LabelOldFolder,
   LabelNewFolder,

@@ -258,6 +258,8 @@ void PictureChecker::Absorb(PictureChecker&& later) {
   tally_.foundIgnoringCase += more.foundIgnoringCase;
   tally_.missing += more.missing;
   tally_.missingElsewhere += more.missingElsewhere;
+  tally_.fromOldChecked += more.fromOldChecked;
+  tally_.fromOldFound += more.fromOldFound;
   tally_.notChecked += more.notChecked;
   for (const std::u16string& example : more.missingExamples) {
     if (tally_.missingExamples.size() == kMissingExamples) break;
@@ -270,14 +272,16 @@ void PictureChecker::Absorb(PictureChecker&& later) {
   }
 }
 
-void PictureChecker::Look(const PictureIndex& index, std::u16string_view rest) {
+PictureIndex::Lookup PictureChecker::Look(const PictureIndex& index, std::u16string_view rest) {
   // rest is read as a page reads it already (ParseReference): a&amp;b.jpg
   // is a&b.jpg there.
-  if (Count(index.Find(rest), index)) {
+  const PictureIndex::Lookup lookup = index.Find(rest);
+  if (Count(lookup, index)) {
     std::u16string key;
     Normalise(rest, key);
     MissingExample(index, std::move(key));
   }
+  return lookup;
 }
 
 void PictureChecker::CheckName(const PictureIndex& index, const PictureIndex::Folder& folder,
@@ -350,7 +354,12 @@ void PictureChecker::CheckAt(const Target& target, const ParsedReference& refere
     ++tally_.notChecked;
     return;
   }
-  Look(*target.index, std::u16string_view(reference.path).substr(target.restStart));
+  const PictureIndex::Lookup lookup =
+      Look(*target.index, std::u16string_view(reference.path).substr(target.restStart));
+  if (target.fromOld) {
+    ++tally_.fromOldChecked;
+    if (lookup != PictureIndex::Lookup::Missing) ++tally_.fromOldFound;
+  }
 }
 
 bool PictureChecker::ResolvedBy(const ParsedReference& reference, size_t units) const {
@@ -370,7 +379,7 @@ PictureChecker::Target PictureChecker::Resolve(const ParsedReference& reference)
     if (inNew && (!inOld || tally_.folder.size() >= oldFolder_.size())) {
       return {newIndex_.get(), std::min(path.size(), tally_.folder.size())};
     }
-    if (inOld) return {newIndex_.get(), std::min(path.size(), oldFolder_.size())};
+    if (inOld) return {newIndex_.get(), std::min(path.size(), oldFolder_.size()), true};
     // The picture's own folder alone is listed: the reference may point
     // anywhere on the machine, the root too.
     const size_t length = PictureFolderLength(reference, false);
@@ -379,7 +388,7 @@ PictureChecker::Target PictureChecker::Resolve(const ParsedReference& reference)
     return {IndexFor(own), length};
   }
   if (!oldFolder_.empty() && PathBeginsWithFolder(path, oldFolder_, true)) {
-    return {newIndex_.get(), std::min(path.size(), oldFolder_.size())};
+    return {newIndex_.get(), std::min(path.size(), oldFolder_.size()), true};
   }
   return {};
 }

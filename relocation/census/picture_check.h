@@ -37,6 +37,12 @@ struct PictureTally {
   // folder a reference points at that holds more entries than the limit.
   ListingStop listing = ListingStop::Complete;
   int64_t listedEntries = 0;  // entries of the new folder's tree listed
+  // Of the references checked, those into the old folder (the ones a run
+  // rewrites), and of them the ones whose picture is under the new folder
+  // (letter case aside): none of them there says that the new folder is not
+  // where these pictures went.
+  int64_t fromOldChecked = 0;
+  int64_t fromOldFound = 0;
 };
 
 // The files of a folder tree, by their paths relative to its root.
@@ -141,6 +147,7 @@ class PictureChecker {
   struct Target {
     const PictureIndex* index = nullptr;
     size_t restStart = 0;
+    bool fromOld = false;  // a reference into the old folder
   };
   Target Resolve(const ParsedReference& reference);
   // Check with a target Resolve gave for reference.
@@ -155,7 +162,7 @@ class PictureChecker {
   bool ResolvedBy(const ParsedReference& reference, size_t units) const;
 
  private:
-  void Look(const PictureIndex& index, std::u16string_view rest);
+  PictureIndex::Lookup Look(const PictureIndex& index, std::u16string_view rest);
   // Tallies a lookup's answer; true for a missing picture whose path the
   // tally still takes as an example (MissingExample).
   bool Count(PictureIndex::Lookup lookup, const PictureIndex& index);

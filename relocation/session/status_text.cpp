@@ -5,6 +5,7 @@
 #include "core/path_helpers.h"
 #include "core/utf.h"
 #include "relocation/references/reference_spelling.h"
+#include "relocation/run/preflight.h"
 #include "relocation/session/offer_texts.h"
 
 namespace picrelink {
@@ -214,6 +215,16 @@ std::optional<std::u16string> QuestionBeforeRun(const CheckResult& check, Langua
     }
     return u"The new folder \"" + p.folder + u"\" does not exist.\nRewrite the CSV's " +
            N(check.census.references) + u" picture references to it anyway?";
+  }
+  // Not one picture of the references the run would move is there (a
+  // folder that a run left behind, after the package was relocated).
+  if (const std::optional<int64_t> moved = MovedWithoutPictures(check)) {
+    if (Zh(language)) {
+      return u"CSV 中有 " + N(*moved) + u" 处引用要改写到“" + p.folder +
+             u"”，但它们的图片在那里一张也没有。\n仍要改写吗？";
+    }
+    return N(*moved) + u" references would be rewritten to \"" + p.folder +
+           u"\", but not one of their pictures is there.\nRewrite anyway?";
   }
   if (p.checked > 0 && p.missing * 2 > p.checked) {
     if (Zh(language)) {

@@ -215,6 +215,23 @@ INSTANTIATE_TEST_SUITE_P(
                        "Needs a look: 2 references name pictures in a way no run rewrites here"}},
                      {Do::Check, "", 4, {"Not rewritable here: 2"}}},
                     {{"D:/shop/pics/item/1.jpg", "\\\\server\\share\\2.jpg"}}},
+        // A second auto never moves a folder the first one left into the
+        // package when none of its pictures is there: the CSV stays as it is.
+        PackageCase{"run again with another folder left behind",
+                    {"D:\\shop\\pics\\item\\1.jpg", "E:\\old\\pics\\item9\\9.jpg"},
+                    kPictures,
+                    {{Do::Auto,
+                      "",
+                      4,
+                      {"Needs a look: 1 reference names another folder and was left as it was"}},
+                     {Do::Auto,
+                      "",
+                      4,
+                      {"Folder named in the CSV: E:\\old\\pics",
+                       "Nothing was written: not one picture of the references to "
+                       "\"E:\\old\\pics\" (1 of them) is in \"{pkg}/pics\""}},
+                     {Do::Auto, "", 4, {"Nothing was written"}}},
+                    {{"{pkg}/pics\\item\\1.jpg", "E:\\old\\pics\\item9\\9.jpg"}}},
         PackageCase{"a listing in drive form added after a move",
                     kPackageListing,
                     kPictures,

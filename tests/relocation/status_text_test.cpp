@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/utf.h"
+#include "relocation/run/preflight.h"
 #include "relocation/run/run_summary.h"
 
 namespace picrelink {
@@ -176,6 +177,31 @@ TEST(QuestionBeforeRun, AsksOnlyWhenTheFolderIsMissingOrMostPicturesAre) {
   EXPECT_EQ(ToUtf8(*absent),
             "The new folder \"/srv/店铺/图片\" does not exist.\nRewrite the CSV's 10 picture "
             "references to it anyway?");
+}
+
+// Most pictures there (those a run here wrote before), but not one of the
+// references the run would move has its picture there: asked all the same,
+// and a listing cut short never says they are absent.
+TEST(QuestionBeforeRun, AsksWhenNoneOfThePicturesToMoveIsThere) {
+  CheckResult leftBehind = Found(10, true, 10, 1);
+  leftBehind.pictures->fromOldChecked = 1;
+  leftBehind.pictures->fromOldFound = 0;
+  const auto asked = QuestionBeforeRun(leftBehind, Language::Chinese);
+  ASSERT_TRUE(asked.has_value());
+  EXPECT_EQ(ToUtf8(*asked),
+            "CSV 中有 1 处引用要改写到“/srv/店铺/图片”，但它们的图片在那里一张也没有。\n"
+            "仍要改写吗？");
+  EXPECT_EQ(MovedWithoutPictures(leftBehind), std::optional<int64_t>(1));
+
+  CheckResult oneThere = leftBehind;
+  oneThere.pictures->fromOldChecked = 2;
+  oneThere.pictures->fromOldFound = 1;
+  EXPECT_FALSE(QuestionBeforeRun(oneThere, Language::Chinese).has_value());
+  EXPECT_FALSE(MovedWithoutPictures(oneThere).has_value());
+
+  CheckResult cut = leftBehind;
+  cut.pictures->listing = ListingStop::EntryLimit;
+  EXPECT_FALSE(MovedWithoutPictures(cut).has_value());
 }
 
 TEST(DetailsText, ListsTheFoldersAndTheMissingPictures) {
