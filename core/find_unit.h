@@ -34,6 +34,27 @@ inline size_t FindUnit(const char16_t* text, size_t length, char16_t unit, size_
   return length;
 }
 
+// Whether text[0, length) holds unit: FindUnit's test, with the last units
+// read in a block that ends with the text (overlapping the one before)
+// instead of one at a time, for the short texts tested by the million.
+inline bool HoldsUnit(const char16_t* text, size_t length, char16_t unit) {
+#ifdef PICRELINK_FIND_UNIT_SSE2
+  if (length >= 8) {
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(unit));
+    const auto holds = [&](size_t at) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+      return _mm_movemask_epi8(_mm_cmpeq_epi16(block, wanted)) != 0;
+    };
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+      if (holds(i)) return true;
+    }
+    return i < length && holds(length - 8);
+  }
+#endif
+  return FindUnit(text, length, unit, 0) != length;
+}
+
 // Whether text[from, length) holds a unit of the set: ASCII units below 64,
 // given as a mask with bit c set for each unit c (as "%", "#", "?" and "&",
 // the units that make a value need a closer reading). Eight units at a time

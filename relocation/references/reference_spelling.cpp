@@ -420,7 +420,7 @@ bool ParseReference(std::u16string_view value, ParsedReference& out) {
 bool RawReferencePath(std::u16string_view value, size_t& pathStart, bool& local) {
   // A character reference is decoded first: ParseReference is the way then.
   // Eight units at a time: most values are tested here and hold none.
-  if (FindUnit(value.data(), value.size(), u'&', 0) != value.size()) return false;
+  if (HoldsUnit(value.data(), value.size(), u'&')) return false;
   // The common heads at once; then as ParseReference decides, in the same
   // order.
   const int common = CommonHead(value, pathStart);

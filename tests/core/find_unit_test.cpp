@@ -23,6 +23,8 @@ TEST(FindUnitProperty, AgreesWithAPlainSearch) {
         std::find(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), u'"') -
         text.begin());
     ASSERT_EQ(FindUnit(text.data(), text.size(), u'"', from), expected) << round;
+    ASSERT_EQ(HoldsUnit(text.data() + from, text.size() - from, u'"'), expected != text.size())
+        << round;
   }
   // The unit's high byte counts: U+2222 is not "\"".
   const std::u16string look = u"\u2222\u2222\u2222\u2222\u2222\u2222\u2222\u2222\"";
