@@ -119,6 +119,9 @@ TEST_F(InterruptedBatch, TheReportSaysExactlyWhichCsvsWereRewritten) {
     const auto delay = std::chrono::microseconds(
         std::uniform_int_distribution<long>(0, static_cast<long>(window.count()))(random));
     const fs::path reportFile = dir.path() / "report";
+    // Made empty here: a child that the signal ends before it opens the
+    // file for its output would leave the last round's report in it.
+    WriteBytes(reportFile, "");
     int status = 0;
     {
       RunningChild batch(CliProgram(), Args(json), {}, reportFile.string());
