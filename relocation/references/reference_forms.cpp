@@ -36,31 +36,40 @@ const std::array<ReferenceForm, kFormCount> kReferenceForms = {{
     {"url", kUrlPattern, u"file:///", u'/', UrlFolderOf, UrlFolderText},
 }};
 
+namespace {
+
+// The escape of a unit where a page cuts a URL ("#", "?") or decodes one
+// ("%"); nothing for any other unit.
+std::u16string_view CutOrEscapeUnit(char16_t c) {
+  switch (c) {
+    case u'%':
+      return u"%25";
+    case u'#':
+      return u"%23";
+    case u'?':
+      return u"%3F";
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
 std::u16string EscapeUrlPath(std::u16string_view path) {
   std::u16string out;
   out.reserve(path.size());
   for (size_t i = 0; i < path.size(); ++i) {
-    switch (const char16_t c = path[i]) {
-      case u'%':
-        out += u"%25";
-        break;
-      case u' ':
-        out += u"%20";
-        break;
-      case u'#':
-        out += u"%23";
-        break;
-      case u'?':
-        out += u"%3F";
-        break;
-      case u'"':
-        out += u"%22";
-        break;
-      case u'&':
-        out += MayBeginReference(path, i) ? u"%26" : u"&";
-        break;
-      default:
-        out += c;
+    const char16_t c = path[i];
+    if (const std::u16string_view escape = CutOrEscapeUnit(c); !escape.empty()) {
+      out += escape;
+    } else if (c == u' ') {
+      out += u"%20";
+    } else if (c == u'"') {
+      out += u"%22";
+    } else if (c == u'&' && MayBeginReference(path, i)) {
+      out += u"%26";
+    } else {
+      out += c;
     }
   }
   return out;
@@ -74,18 +83,11 @@ std::u16string LoadablePathFolderText(std::u16string_view folder) {
   std::u16string escaped;
   escaped.reserve(text.size());
   for (const char16_t c : text) {
-    switch (c) {
-      case u'%':
-        escaped += u"%25";
-        break;
-      case u'#':
-        escaped += u"%23";
-        break;
-      case u'?':
-        escaped += u"%3F";
-        break;
-      default:
-        escaped += c;
+    const std::u16string_view escape = CutOrEscapeUnit(c);
+    if (escape.empty()) {
+      escaped += c;
+    } else {
+      escaped += escape;
     }
   }
   return EscapeForAttribute(escaped);
