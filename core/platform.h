@@ -4,6 +4,7 @@
 // is raised as picrelink::Error with its complete message.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,7 +64,8 @@ class InputFile {
  private:
   friend class ReplacementFile;  // takes over the hold of the file it replaces
   friend void CopyFileOver(std::u16string_view source, std::u16string_view dest);
-  friend void CopyFileOver(InputFile& source, std::u16string_view dest);
+  friend void CopyFileOver(InputFile& source, std::u16string_view dest,
+                           const std::function<void(uint64_t copied)>& afterPiece);
 
   std::u16string path_;
   intptr_t handle_ = -1;
@@ -109,7 +111,8 @@ class ReplacementFile {
 
  private:
   friend void CopyFileOver(std::u16string_view source, std::u16string_view dest);
-  friend void CopyFileOver(InputFile& source, std::u16string_view dest);
+  friend void CopyFileOver(InputFile& source, std::u16string_view dest,
+                           const std::function<void(uint64_t copied)>& afterPiece);
   // modeLimit: permission bits the replaced file may have at most.
   ReplacementFile(std::u16string_view target, InputFile* original, unsigned modeLimit);
   void Discard() noexcept;
@@ -139,8 +142,13 @@ class ReplacementFile {
 // failed and the system's reason.
 void CopyFileOver(std::u16string_view source, std::u16string_view dest);
 // The same from a file this program holds open (and so locked against a
-// second open): it is read again from its first byte.
-void CopyFileOver(InputFile& source, std::u16string_view dest);
+// second open): it is read again from its first byte. afterPiece, when
+// given, is told the bytes copied so far after each piece, the last one
+// included, before the copy takes dest's place: what it throws ends the copy
+// with dest as it was and no temporary left, so that a long copy can show
+// how far it is and be stopped.
+void CopyFileOver(InputFile& source, std::u16string_view dest,
+                  const std::function<void(uint64_t copied)>& afterPiece = {});
 
 // Whether anything (a file, a folder, a link, even a dangling one) has this
 // name. A name that cannot be looked up for any reason but its absence

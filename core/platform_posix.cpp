@@ -724,7 +724,8 @@ void CopyFileOver(std::u16string_view source, std::u16string_view dest) {
   CopyFileOver(in, dest);
 }
 
-void CopyFileOver(InputFile& in, std::u16string_view dest) {
+void CopyFileOver(InputFile& in, std::u16string_view dest,
+                  const std::function<void(uint64_t copied)>& afterPiece) {
   in.Rewind();
   // A copy of a private CSV must not become readable by others through the
   // umask of a new file or the mode of an older copy; it stays writable by
@@ -735,8 +736,11 @@ void CopyFileOver(InputFile& in, std::u16string_view dest) {
   }
   ReplacementFile out(dest, nullptr, (from.st_mode & 0777) | S_IWUSR | 07000);
   std::vector<char> buffer(kCopyBufferSize);
+  uint64_t copied = 0;
   while (const size_t got = in.Read(buffer.data(), buffer.size())) {
     out.Write(buffer.data(), got);
+    copied += got;
+    if (afterPiece) afterPiece(copied);
   }
   out.Commit();
 }

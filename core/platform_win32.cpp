@@ -519,12 +519,16 @@ void CopyFileOver(std::u16string_view source, std::u16string_view dest) {
   CopyFileOver(in, dest);
 }
 
-void CopyFileOver(InputFile& in, std::u16string_view dest) {
+void CopyFileOver(InputFile& in, std::u16string_view dest,
+                  const std::function<void(uint64_t copied)>& afterPiece) {
   in.Rewind();
   ReplacementFile out(dest);
   std::vector<char> buffer(kCopyBufferSize);
+  uint64_t copied = 0;
   while (const size_t got = in.Read(buffer.data(), buffer.size())) {
     out.Write(buffer.data(), got);
+    copied += got;
+    if (afterPiece) afterPiece(copied);
   }
   out.Commit();
 }

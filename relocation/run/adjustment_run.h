@@ -44,6 +44,10 @@ class Cancelled : public Error {
   using Error::Error;
 };
 
+// Stops work on the CSV (a run, a restore) once cancel is set: Cancelled,
+// with the message in language.
+void StopIfCancelled(const std::atomic<bool>* cancel, Language language);
+
 struct RunOptions {
   // A preflight: count what would be rewritten and check that the CSV (and
   // the backup, when asked for) could be written; write nothing.

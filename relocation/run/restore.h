@@ -3,6 +3,9 @@
 // backup.h) put back in its place through the same safe write as the run,
 // the CSV's bytes before it kept first as the next backup, so that a restore
 // loses nothing and can itself be undone by the next one.
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,12 +31,24 @@ struct RestoreReport {
   std::u16string kept;    // where the CSV's bytes before the restore went
 };
 
+struct RestoreOptions {
+  // Told, from the restoring thread, after each piece read or written: the
+  // bytes done so far and in all. May be empty.
+  std::function<void(uint64_t done, uint64_t total)> progress = {};
+  // When given and set (from any thread), the restore stops at the next
+  // piece, up to the last one of the kept copy: the CSV keeps its bytes, no
+  // temporary and no new backup is left, and Cancelled is thrown. Once the
+  // kept copy is in place the restore goes on to its end.
+  const std::atomic<bool>* cancel = nullptr;
+};
+
 // Puts the newest backup back over the CSV, or in its place when it was
 // deleted. The CSV is held while it is replaced; its bytes go to the next
 // backup name before the replacement becomes visible, and a failure anywhere
 // leaves the CSV and every backup as they were. Errors (a file cannot be
 // read or written, no name for the kept bytes: in language) propagate with
 // their messages.
-RestoreReport RestoreBackup(std::u16string_view csvPath, Language language);
+RestoreReport RestoreBackup(std::u16string_view csvPath, Language language,
+                            const RestoreOptions& options = {});
 
 }  // namespace picrelink

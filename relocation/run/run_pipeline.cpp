@@ -44,7 +44,11 @@ std::array<int64_t, kFormCount> LocalFolderCounts(const std::vector<int64_t>& pe
 }  // namespace
 
 void StopIfCancelled(const RunOptions& options, Language language) {
-  if (options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed)) {
+  StopIfCancelled(options.cancel, language);
+}
+
+void StopIfCancelled(const std::atomic<bool>* cancel, Language language) {
+  if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
     throw Cancelled(language == Language::Chinese ? "已取消：CSV 未作改动"
                                                   : "Cancelled: the CSV file was not changed");
   }

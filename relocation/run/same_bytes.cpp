@@ -8,7 +8,8 @@
 
 namespace picrelink {
 
-bool SameBytes(platform::InputFile& a, platform::InputFile& b, Unreadable unreadable) {
+bool SameBytes(platform::InputFile& a, platform::InputFile& b, Unreadable unreadable,
+               const std::function<void(uint64_t compared)>& afterPiece) {
   a.Rewind();
   constexpr size_t kPiece = size_t{1} << 16;
   std::vector<char> x(kPiece), y(kPiece);
@@ -26,7 +27,7 @@ bool SameBytes(platform::InputFile& a, platform::InputFile& b, Unreadable unread
     if (unreadable == Unreadable::Propagates) throw;
     return false;
   }
-  for (;;) {
+  for (uint64_t compared = 0;;) {
     // Read gives fewer bytes only at the end, so pieces of one offset line up.
     const size_t gotA = a.Read(x.data(), kPiece);
     const std::optional<size_t> gotB = readB();
@@ -35,6 +36,8 @@ bool SameBytes(platform::InputFile& a, platform::InputFile& b, Unreadable unread
     if (!std::equal(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(gotA), y.begin())) {
       return false;
     }
+    compared += gotA;
+    if (afterPiece) afterPiece(compared);
   }
 }
 

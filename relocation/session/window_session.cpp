@@ -94,12 +94,15 @@ struct WindowSession::RunJob {
   bool cancelled = false;
 };
 
-// A restore on its own thread.
+// A restore on its own thread, with its progress and cancel as the run's.
 struct WindowSession::RestoreJob {
   std::u16string csv;
   Language language = Language::Chinese;
+  std::atomic<bool> cancel{false};
+  ReadShare progress;
   std::optional<RestoreReport> report;
   std::optional<std::u16string> error;
+  bool cancelled = false;
 };
 
 WindowSession::WindowSession(WindowHost& host, FormValues& values, SessionSettings settings)
@@ -401,29 +404,47 @@ void WindowSession::RestoreBackup() {
   starting_ = true;
   host_.StartTrigger().SetAvailable(false);
   host_.ShowOffer(false);
+  startClock_ = Clock::now();
   StopStatusDelay();
   auto job = std::make_shared<RestoreJob>();
   job->csv = csv;
   job->language = settings_.language;
-  host_.WhenIdle([this, job] {
+  RestoreOptions options;
+  options.cancel = &job->cancel;
+  options.progress = [progress = &job->progress, hook = settings_.runProgressHook](uint64_t done,
+                                                                                   uint64_t total) {
+    progress->Set(done, total);
+    if (hook) hook();
+  };
+  restore_ = job;
+  host_.WhenIdle([this, job, options] {
     host_.StartJob(
-        [job] {
+        [job, options] {
           try {
-            job->report = picrelink::RestoreBackup(job->csv, job->language);
+            job->report = picrelink::RestoreBackup(job->csv, job->language, options);
+          } catch (const Cancelled&) {
+            job->cancelled = true;
           } catch (const std::exception& error) {
             job->error = FromUtf8(error.what());
           }
         },
         [this, job] { RestoreEnded(job); });
   });
+  StartTicks();
 }
 
 void WindowSession::RestoreEnded(const std::shared_ptr<RestoreJob>& job) {
+  restore_.reset();
   if (closing_) {
     EndStart();
     return;
   }
   EndStart();
+  if (job->cancelled) {
+    // Nothing changed: the status taken before still holds.
+    host_.ShowNote(StatusAreaTextsFor(settings_.language).cancelled);
+    return;
+  }
   if (job->error) {
     host_.ShowError(*job->error);
   } else if (job->report) {
@@ -445,6 +466,8 @@ void WindowSession::RestoreEnded(const std::shared_ptr<RestoreJob>& job) {
 void WindowSession::Cancel() {
   if (run_) {
     run_->cancel = true;
+  } else if (restore_) {
+    restore_->cancel = true;
   } else if (census_ && census_->forStart) {
     census_->cancel = true;
   }
@@ -455,6 +478,9 @@ void WindowSession::ProgressTick() {
   const bool shown = starting_ && Clock::now() - startClock_ >= progressDelay;
   if (run_) {
     if (shown) host_.ShowProgress(WindowHost::Stage::Adjusting, run_->progress.Share());
+  } else if (restore_) {
+    // A restore rewrites the CSV as a run does, and shows it the same way.
+    if (shown) host_.ShowProgress(WindowHost::Stage::Adjusting, restore_->progress.Share());
   } else if (census_ && census_->forStart) {
     if (shown) host_.ShowProgress(WindowHost::Stage::Checking, census_->progress.Share());
   } else if (census_) {
@@ -472,6 +498,7 @@ void WindowSession::Close() {
   StopStatusDelay();
   if (census_) census_->cancel = true;
   if (run_) run_->cancel = true;
+  if (restore_) restore_->cancel = true;
   host_.WaitForJobs();
 }
 

@@ -91,7 +91,8 @@ struct SessionSettings {
   unsigned progressDelayMs = 300;
   // The run's buffers, in code units (RunOptions::bufferUnits).
   size_t runBufferUnits = size_t{1} << 18;
-  // For tests: called on the run's thread each time it has read a piece.
+  // For tests: called on the thread of the run (or of a restore) each time
+  // it has done a piece.
   std::function<void()> runProgressHook;
 };
 
@@ -131,14 +132,16 @@ class WindowSession {
   // program.
   bool BackupExists() const;
   // "恢复备份": the question, then the newest backup put back on a thread of
-  // its own, with the start command held meanwhile; what happened is said.
-  // A CSV it puts back where there was none becomes btn1.
+  // its own, with the start command held meanwhile and the run's progress
+  // and cancel; what happened is said. A CSV it puts back where there was
+  // none becomes btn1.
   void RestoreBackup();
-  // The cancel button or Escape: stops the start command's work.
+  // The cancel button or Escape: stops the start command's work or the
+  // restore, leaving the CSV as it was.
   void Cancel();
   // The window closes: cancels what runs and waits for it. Never a
-  // half-written CSV: the run ends with the CSV as it was or, past its last
-  // moment to stop, as it is meant to be.
+  // half-written CSV: the run or the restore ends with the CSV as it was or,
+  // past its last moment to stop, as it is meant to be.
   void Close();
 
   // Whether the start command is at work: from the click until its message
@@ -150,6 +153,7 @@ class WindowSession {
  private:
   struct CensusJob;
   struct RunJob;
+  struct RestoreJob;
   struct TakenStatus;
 
   StatusRequest CurrentRequest() const;
@@ -165,7 +169,6 @@ class WindowSession {
   void AskThenRun(const StatusInput& input);
   void StartRun();
   void RunEnded(const std::shared_ptr<RunJob>& job);
-  struct RestoreJob;
   void RestoreEnded(const std::shared_ptr<RestoreJob>& job);
   void EndStart();
   void StartTicks();
@@ -180,6 +183,7 @@ class WindowSession {
   std::shared_ptr<CensusJob> census_;       // the one whose result counts
   std::unique_ptr<TakenStatus> taken_;      // the last census that ended
   std::shared_ptr<RunJob> run_;
+  std::shared_ptr<RestoreJob> restore_;
   MemoryFormValues startValues_;  // the values at the start button's click
   bool starting_ = false;
   bool statusPending_ = false;  // values changed while the start command worked

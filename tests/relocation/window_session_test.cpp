@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "core/utf.h"
 #include "relocation/run/adjustment_run.h"
 #include "relocation/session/offer_texts.h"
+#include "relocation/session/status_area_texts.h"
 #include "relocation/session/status_text.h"
 #include "tests/support/test_files.h"
 
@@ -91,8 +93,11 @@ class FakeHost : public WindowHost {
   }
   void ShowNote(std::u16string_view note) override { notes.emplace_back(note); }
   void ShowChecking(double) override {}
-  void ShowProgress(Stage, double) override {}
-  void HideProgress() override {}
+  void ShowProgress(Stage stage, double share) override {
+    progress.push_back({stage, share});
+    progressShown = true;
+  }
+  void HideProgress() override { progressShown = false; }
   void ShowOffer(bool shown) override { offer = shown; }
   void StartEnded() override { ++startsEnded; }
 
@@ -106,8 +111,15 @@ class FakeHost : public WindowHost {
     }
   }
 
+  struct Progress {
+    Stage stage;
+    double share;
+  };
+
   HeldTrigger trigger;
   bool answer = false;
+  std::vector<Progress> progress;
+  bool progressShown = false;
   bool statusDelay = false;
   bool ticking = false;
   bool offer = false;
@@ -396,6 +408,149 @@ TEST_F(WindowSessionTest, BackupsAloneAreNotRewrittenAndRestoreBringsTheCsvBack)
   // The CSV is the window's again, its folder detected.
   EXPECT_EQ(values.btn1, csv);
   EXPECT_EQ(values.btn2, u"D:\\old\\图片");
+}
+
+// A listing of many rows, so that a restore takes many pieces; the backup
+// differs from it in its last bytes alone, so that every piece is read.
+std::string LongListing(std::u16string_view lastFolder, int rows = 2000) {
+  std::u16string text;
+  for (int row = 0; row < rows; ++row) text += Listing(u"D:\\old\\图片");
+  return Utf16FileBytes(text + Listing(lastFolder));
+}
+
+// A restore in the window, its pieces counted: the window's progress tick
+// comes after each one, and at piece stopAt the cancel button or, when
+// closing, the window closes.
+struct CountedRestore {
+  explicit CountedRestore(const std::u16string& csv, int stopAtPiece = 0, bool closeThere = false)
+      : stopAt(stopAtPiece), closing(closeThere) {
+    values.btn1 = csv;
+    host.answer = true;
+  }
+  SessionSettings Settings() {
+    SessionSettings settings;
+    settings.progressDelayMs = 0;
+    settings.runProgressHook = [this] {
+      if (++pieces == stopAt) closing ? session.Close() : session.Cancel();
+      session.ProgressTick();
+    };
+    return settings;
+  }
+  void Run() {
+    session.RestoreBackup();
+    host.Pump();
+  }
+
+  int stopAt;
+  bool closing;
+  int pieces = 0;
+  FakeHost host;
+  MemoryFormValues values;
+  WindowSession session{host, values, Settings()};
+};
+
+// A large CSV: the restore shows the run's progress, rising to the whole as
+// its pieces are done, and hides it at the end.
+TEST_F(WindowSessionTest, RestoreShowsTheRunsProgressAsItGoes) {
+  const std::string current = LongListing(u"D:\\new\\图片");
+  const std::string older = LongListing(u"D:\\old\\图片");
+  WriteBytes(ToPath(csv), current);
+  WriteBytes(ToPath(dir.Folder() + u"商品_备份.csv"), older);
+  CountedRestore restore(csv);
+  restore.Run();
+
+  EXPECT_EQ(ReadBytes(ToPath(csv)), older);
+  const std::vector<FakeHost::Progress>& shown = restore.host.progress;
+  ASSERT_EQ(shown.size(), static_cast<size_t>(restore.pieces));
+  ASSERT_GT(shown.size(), 3u);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(shown[i].stage, WindowHost::Stage::Adjusting);
+    if (i > 0) {
+      EXPECT_GT(shown[i].share, shown[i - 1].share) << "piece " << i;
+    }
+  }
+  // The comparison, the copy into the temporary and the kept copy each take
+  // about a third of the bytes, and each is told as it goes.
+  EXPECT_LT(shown.front().share, 1.0 / 3);
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const FakeHost::Progress& p) {
+    return p.share > 0.4 && p.share < 0.6;
+  }));
+  EXPECT_DOUBLE_EQ(shown.back().share, 1.0);
+  EXPECT_FALSE(restore.host.progressShown) << "hidden once the restore is over";
+  EXPECT_TRUE(restore.host.trigger.available);
+  EXPECT_EQ(restore.host.informations.size(), 1u);
+}
+
+// The cancel button (or closing the window) at any piece of a restore, up to
+// the last piece of the copy that keeps the CSV's bytes: the CSV keeps its
+// bytes (or stays deleted), the folder holds the names it held, and the
+// window says it was cancelled (an open one) and takes no census, since
+// nothing changed. Not one of them is left out: every piece is a case.
+TEST_F(WindowSessionTest, ACancelledRestoreLeavesTheCsvAndItsFolderAsTheyWere) {
+  // Without a CSV the backup is copied in pieces of a megabyte: a longer
+  // one, so that there are several.
+  struct Case {
+    const char* name;
+    bool csvPresent;
+    int rows;
+  };
+  const Case cases[] = {{"over the CSV", true, 2000}, {"where the CSV was deleted", false, 20000}};
+  const fs::path csvFile = ToPath(csv);
+  const fs::path kept = ToPath(dir.Folder() + u"商品_备份(2).csv");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string current = LongListing(u"D:\\new\\图片", c.rows);
+    const std::string older = LongListing(u"D:\\old\\图片", c.rows);
+    const auto reset = [&] {
+      fs::remove(kept);
+      if (c.csvPresent) {
+        WriteBytes(csvFile, current);
+      } else {
+        fs::remove(csvFile);
+      }
+      WriteBytes(ToPath(dir.Folder() + u"商品_备份.csv"), older);
+    };
+    reset();
+    const std::string names = test::ListNames(dir.path());
+    int pieces = 0;
+    {
+      CountedRestore whole(csv);
+      whole.Run();
+      pieces = whole.pieces;
+      ASSERT_EQ(ReadBytes(csvFile), older);
+      // The last piece ends the work: a stop there still leaves nothing.
+      ASSERT_FALSE(whole.host.progress.empty());
+      ASSERT_DOUBLE_EQ(whole.host.progress.back().share, 1.0);
+    }
+    ASSERT_GT(pieces, 2);
+    for (const bool closing : {false, true}) {
+      for (int stopAt = 1; stopAt <= pieces; ++stopAt) {
+        SCOPED_TRACE(std::string(closing ? "closed" : "cancelled") + " at piece " +
+                     std::to_string(stopAt) + " of " + std::to_string(pieces));
+        reset();
+        CountedRestore restore(csv, stopAt, closing);
+        restore.Run();
+        EXPECT_EQ(restore.pieces, stopAt) << "the restore stops at the piece it is stopped at";
+        EXPECT_EQ(test::ListNames(dir.path()), names);
+        if (c.csvPresent) {
+          EXPECT_EQ(ReadBytes(csvFile), current);
+        }
+        if (closing) {
+          EXPECT_TRUE(restore.host.notes.empty());
+        } else {
+          ASSERT_EQ(restore.host.notes.size(), 1u);
+          EXPECT_EQ(restore.host.notes[0], StatusAreaTextsFor(Language::Chinese).cancelled);
+        }
+        EXPECT_TRUE(restore.host.statuses.empty())
+            << "no census after a restore that changed nothing";
+        EXPECT_TRUE(restore.host.informations.empty());
+        EXPECT_TRUE(restore.host.errors.empty());
+        EXPECT_TRUE(restore.host.trigger.available);
+        EXPECT_FALSE(restore.session.Starting());
+        EXPECT_FALSE(restore.host.progressShown);
+      }
+    }
+  }
 }
 
 }  // namespace

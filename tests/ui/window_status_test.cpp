@@ -511,5 +511,66 @@ TEST_F(WindowStatusTest, TheDetailsOfferRestoreWhenThereIsABackupAndAskFirst) {
   EXPECT_TRUE(dialogs.informations[0].text.contains(QStringLiteral("picrelink-cli restore")));
 }
 
+// 恢复备份 on its own thread shows the run's progress bar and cancel button
+// while it works; the cancel button or Escape stops it with the CSV and its
+// folder as they were.
+TEST_F(WindowStatusTest, RestoreShowsProgressAndStopsAtACancel) {
+  enum class Stop { None, CancelButton, Escape };
+  struct Case {
+    const char* name;
+    Stop stop;
+  };
+  const Case cases[] = {
+      {"to the end", Stop::None},
+      {"cancel button", Stop::CancelButton},
+      {"escape", Stop::Escape},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    WriteCsv(Pictures(300));
+    WritePictures(dir->path(), 300);
+    const std::string older = Utf16FileBytes(CsvNaming(Pictures(301)));
+    WriteBytes(dir->path() / "goods_备份.csv", older);
+    const std::string before = ReadBytes(CsvPath());
+    const std::string names = ListNames(dir->path());
+    auto form = ShowForm();
+    StatusOf(*form);
+
+    gate->first = true;
+    dialogs.restoreAnswer = true;
+    dialogs.questionAnswer = true;
+    QTest::mouseClick(form->statusArea->DetailsButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate->entered.available() > 0; }, kWaitMs));
+    // The restore holds at its first piece; the window goes on.
+    EXPECT_TRUE(form->Starting());
+    EXPECT_FALSE(form->cxButton30->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return form->statusArea->CancelButton()->isVisibleTo(form.get()); }, kWaitMs));
+    EXPECT_TRUE(form->statusArea->ProgressBar()->isVisibleTo(form.get()));
+    if (c.stop == Stop::CancelButton) {
+      QTest::mouseClick(form->statusArea->CancelButton(), Qt::LeftButton);
+    } else if (c.stop == Stop::Escape) {
+      QTest::keyClick(form.get(), Qt::Key_Escape);
+    }
+    gate->release.release();
+    WaitForTheEnd(*form);
+
+    EXPECT_TRUE(form->cxButton30->isEnabled());
+    EXPECT_FALSE(form->statusArea->ProgressBar()->isVisibleTo(form.get()));
+    EXPECT_TRUE(dialogs.errors.empty());
+    if (c.stop == Stop::None) {
+      EXPECT_EQ(ReadBytes(CsvPath()), older);
+      EXPECT_EQ(ReadBytes(dir->path() / "goods_备份(2).csv"), before);
+      EXPECT_EQ(dialogs.informations.size(), 1u);
+    } else {
+      EXPECT_EQ(ReadBytes(CsvPath()), before);
+      EXPECT_EQ(ListNames(dir->path()), names);
+      EXPECT_TRUE(dialogs.informations.empty());
+      EXPECT_EQ(form->statusArea->Text(), QStringLiteral("Cancelled; the CSV was not changed."));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace picrelink::ui::test
