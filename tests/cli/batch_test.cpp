@@ -225,8 +225,9 @@ TEST_P(StoppedBatchTable, TheReportSaysWhatWasDoneAndTheRestIsUntouched) {
     EXPECT_EQ(ReadBytes(Csv(name)) != kPackageCsv, run) << name;
     // A backup where the CSV was written, and no temporary anywhere.
     EXPECT_EQ(Names(name), run ? "goods.csv goods_备份.csv pics" : "goods.csv pics");
+    // In JSON the folder stands escaped, as a JSON string ("\\" for "\").
     const std::string line =
-        c.json ? "\"folder\": \"" + Shown(name) + "\"" : "[done] " + Shown(name);
+        c.json ? "\"folder\": " + Json(Shown(name)).dump() : "[done] " + Shown(name);
     EXPECT_EQ(Holds(report, line), run) << report;
   }
   if (c.done > 0) {

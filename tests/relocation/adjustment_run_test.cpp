@@ -264,8 +264,9 @@ TEST_F(AdjustmentRunTest, BackupOfAPathWithoutDotGetsTheSuffixAppended) {
 
 TEST_F(AdjustmentRunTest, FailedBackupStopsTheRunBeforeTheCsvIsTouched) {
   // A CSV whose name leaves no room for the backup's suffix: no backup name
-  // can be made beside it.
-  values.btn1 = dir.File(std::string(246, 'g') + ".csv");
+  // can be made beside it, where names stop at 255 bytes (Linux) as where
+  // they stop at 255 UTF-16 units (Windows).
+  values.btn1 = dir.File(std::string(251, 'g') + ".csv");
   WriteBytes(ToPath(values.btn1), Utf16FileBytes(ProductRow(u"D:\\old\\item\\a.jpg")));
   const std::string before = ReadBytes(ToPath(values.btn1));
   values.backup = true;
@@ -283,7 +284,7 @@ TEST_F(AdjustmentRunTest, FailedBackupStopsTheRunBeforeTheCsvIsTouched) {
     }
   }
   EXPECT_EQ(ReadBytes(ToPath(values.btn1)), before);
-  EXPECT_EQ(test::ListNames(dir.path()), std::string(246, 'g') + ".csv");
+  EXPECT_EQ(test::ListNames(dir.path()), std::string(251, 'g') + ".csv");
   EXPECT_TRUE(messages.shown.empty());
   ExpectTriggerReleased();
 }

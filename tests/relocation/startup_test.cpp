@@ -52,8 +52,10 @@ TEST(FindCsvInFolder, KeepsTheNameThatSortsFirst) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    for (const auto& name : c.files) WriteBytes(dir.path() / name, "x");
-    for (const auto& name : c.folders) fs::create_directory(dir.path() / name);
+    // UTF-8 names: a narrow path would be read in the system's code page on
+    // Windows, where 备份 would not be what stands on the disk.
+    for (const auto& name : c.files) WriteBytes(dir.path() / fs::u8path(name), "x");
+    for (const auto& name : c.folders) fs::create_directory(dir.path() / fs::u8path(name));
 
     const std::u16string found = FindCsvInFolder(dir.Folder());
 
