@@ -22,6 +22,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # injected faults here take the same tidy-up path through a whole run. The
 # flushes of a 40 MB CSV, each failed in turn, are left to the Linux suite
 # too: a long run here (the 30-million-character one) takes the flushes
-# along the way under the sanitizers.
+# along the way under the sanitizers. So are the sixteen batches stopped by a
+# real Ctrl-C at random moments: a test of timing that the sanitizers slow
+# fivefold; the batch stopped at every package (StoppedBatchTable) takes the
+# same road through the program here.
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -LE slow \
-  -E '^(Runs/KillAtEveryCall\.|InjectedFault\.EveryFlushOfALongCsvCounts$)' "$@"
+  -E '^(Runs/KillAtEveryCall\.|InjectedFault\.EveryFlushOfALongCsvCounts$|InterruptedBatch\.)' "$@"
