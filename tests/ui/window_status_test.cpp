@@ -111,6 +111,31 @@ class WindowStatusTest : public testing::Test {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Starting(); }, kWaitMs));
   }
 
+  // How a job that holds at its first piece (a run, a restore) is ended.
+  enum class Stop { None, CancelButton, Escape };
+  // While the job holds at its first piece the window goes on, greys the
+  // start button and shows the progress and 取消; the job is then stopped as
+  // asked, let go, and the window is back with no error.
+  void StopHeldJob(TForm1& form, Stop stop) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate->entered.available() > 0; }, kWaitMs));
+    EXPECT_TRUE(form.Starting());
+    EXPECT_FALSE(form.cxButton30->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.statusArea->CancelButton()->isVisibleTo(&form); },
+                                kWaitMs));
+    EXPECT_TRUE(form.statusArea->ProgressBar()->isVisibleTo(&form));
+    if (stop == Stop::CancelButton) {
+      QTest::mouseClick(form.statusArea->CancelButton(), Qt::LeftButton);
+    } else if (stop == Stop::Escape) {
+      QTest::keyClick(&form, Qt::Key_Escape);
+    }
+    gate->release.release();
+    WaitForTheEnd(form);
+
+    EXPECT_TRUE(form.cxButton30->isEnabled());
+    EXPECT_FALSE(form.statusArea->ProgressBar()->isVisibleTo(&form));
+    EXPECT_TRUE(dialogs.errors.empty());
+  }
+
   fs::path CsvPath() const { return dir->path() / "goods.csv"; }
   void WriteCsv(const std::vector<std::u16string>& pictures) {
     WriteBytes(CsvPath(), Utf16FileBytes(CsvNaming(pictures)));
@@ -338,7 +363,6 @@ TEST_F(WindowStatusTest, StartWhileTheCensusRunsAsksOnItsResult) {
 }
 
 TEST_F(WindowStatusTest, RunWorksOnItsOwnThreadAndStopsAtACancel) {
-  enum class Stop { None, CancelButton, Escape };
   struct Case {
     const char* name;
     Stop stop;
@@ -360,24 +384,7 @@ TEST_F(WindowStatusTest, RunWorksOnItsOwnThreadAndStopsAtACancel) {
     StatusOf(*form);
 
     QTest::mouseClick(form->cxButton30, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gate->entered.available() > 0; }, kWaitMs));
-    // The run holds at its first piece; the window goes on.
-    EXPECT_TRUE(form->Starting());
-    EXPECT_FALSE(form->cxButton30->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return form->statusArea->CancelButton()->isVisibleTo(form.get()); }, kWaitMs));
-    EXPECT_TRUE(form->statusArea->ProgressBar()->isVisibleTo(form.get()));
-    if (c.stop == Stop::CancelButton) {
-      QTest::mouseClick(form->statusArea->CancelButton(), Qt::LeftButton);
-    } else if (c.stop == Stop::Escape) {
-      QTest::keyClick(form.get(), Qt::Key_Escape);
-    }
-    gate->release.release();
-    WaitForTheEnd(*form);
-
-    EXPECT_TRUE(form->cxButton30->isEnabled());
-    EXPECT_FALSE(form->statusArea->ProgressBar()->isVisibleTo(form.get()));
-    EXPECT_TRUE(dialogs.errors.empty());
+    StopHeldJob(*form, c.stop);
     EXPECT_EQ(ListNames(dir->path()), names);
     if (c.stop == Stop::None) {
       ASSERT_EQ(dialogs.informations.size(), 1u);
@@ -515,7 +522,6 @@ TEST_F(WindowStatusTest, TheDetailsOfferRestoreWhenThereIsABackupAndAskFirst) {
 // while it works; the cancel button or Escape stops it with the CSV and its
 // folder as they were.
 TEST_F(WindowStatusTest, RestoreShowsProgressAndStopsAtACancel) {
-  enum class Stop { None, CancelButton, Escape };
   struct Case {
     const char* name;
     Stop stop;
@@ -541,24 +547,7 @@ TEST_F(WindowStatusTest, RestoreShowsProgressAndStopsAtACancel) {
     dialogs.restoreAnswer = true;
     dialogs.questionAnswer = true;
     QTest::mouseClick(form->statusArea->DetailsButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gate->entered.available() > 0; }, kWaitMs));
-    // The restore holds at its first piece; the window goes on.
-    EXPECT_TRUE(form->Starting());
-    EXPECT_FALSE(form->cxButton30->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return form->statusArea->CancelButton()->isVisibleTo(form.get()); }, kWaitMs));
-    EXPECT_TRUE(form->statusArea->ProgressBar()->isVisibleTo(form.get()));
-    if (c.stop == Stop::CancelButton) {
-      QTest::mouseClick(form->statusArea->CancelButton(), Qt::LeftButton);
-    } else if (c.stop == Stop::Escape) {
-      QTest::keyClick(form.get(), Qt::Key_Escape);
-    }
-    gate->release.release();
-    WaitForTheEnd(*form);
-
-    EXPECT_TRUE(form->cxButton30->isEnabled());
-    EXPECT_FALSE(form->statusArea->ProgressBar()->isVisibleTo(form.get()));
-    EXPECT_TRUE(dialogs.errors.empty());
+    StopHeldJob(*form, c.stop);
     if (c.stop == Stop::None) {
       EXPECT_EQ(ReadBytes(CsvPath()), older);
       EXPECT_EQ(ReadBytes(dir->path() / "goods_备份(2).csv"), before);
